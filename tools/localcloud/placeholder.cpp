@@ -1,0 +1,4 @@
+// The server library grows here.
+namespace lyra::localcloud {
+int placeholder() { return 0; }
+}
