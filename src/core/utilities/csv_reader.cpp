@@ -1,0 +1,231 @@
+#include "core/utilities/csv_reader.h"
+
+#include <cstring>
+
+namespace lyra {
+
+CsvError::CsvError(qsizetype line, qsizetype column, const QString &reason)
+    : std::runtime_error(QStringLiteral("line %1, column %2: %3").arg(line).arg(column).arg(reason).toStdString())
+    , m_line(line)
+    , m_column(column)
+    , m_reason(reason)
+{
+}
+
+namespace {
+
+// Line and column of a code-unit offset, counted only when a text has failed,
+// so the parsing loop carries no position bookkeeping.
+CsvError errorAt(QStringView text, qsizetype offset, const QString &reason)
+{
+    qsizetype line = 1;
+    qsizetype lineStart = 0;
+    for (qsizetype i = 0; i < offset; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c == u'\n' || (c == u'\r' && (i + 1 >= text.size() || text[i + 1] != u'\n'))) {
+            ++line;
+            lineStart = i + 1;
+        }
+    }
+    qsizetype column = 1;
+    for (qsizetype i = lineStart; i < offset; ++i) {
+        if (!text[i].isLowSurrogate())
+            ++column;
+    }
+    return CsvError(line, column, reason);
+}
+
+inline bool isBlank(char16_t c)
+{
+    return c == u' ' || c == u'\t';
+}
+
+} // namespace
+
+QString CsvReader::Rows::cell(qsizetype row, qsizetype column) const
+{
+    const Cell &c = m_cells[m_rowStarts[row] + column];
+    if (!c.escaped)
+        return m_text.mid(c.begin, c.size);
+    QString out(c.size, Qt::Uninitialized);
+    const QChar *in = m_text.constData() + c.begin;
+    const QChar *end = in + c.size;
+    QChar *o = out.data();
+    while (in < end) {
+        *o++ = *in;
+        // Inside a quoted cell a quote only ever comes doubled.
+        in += (*in == u'"') ? 2 : 1;
+    }
+    out.resize(o - out.constData());
+    return out;
+}
+
+QList<QStringList> CsvReader::Rows::toList() const
+{
+    QList<QStringList> rows;
+    rows.reserve(rowCount());
+    for (qsizetype r = 0; r < rowCount(); ++r) {
+        QStringList cells;
+        cells.reserve(cellCount(r));
+        for (qsizetype c = 0; c < cellCount(r); ++c)
+            cells.append(cell(r, c));
+        rows.append(std::move(cells));
+    }
+    return rows;
+}
+
+CsvReader::Rows CsvReader::read(const QString &text)
+{
+    Rows rows;
+    rows.m_text = text;
+    const char16_t *const base = reinterpret_cast<const char16_t *>(text.constData());
+    const qsizetype n = text.size();
+    const char16_t *p = base;
+    const char16_t *const end = base + n;
+    rows.m_cells.reserve(size_t(n / 24 + 1));
+    rows.m_rowStarts.reserve(size_t(n / 300 + 2));
+    rows.m_rowStarts.push_back(0);
+
+    for (;;) {
+        // One cell starts at p.
+        const char16_t *q = p;
+        while (q < end && isBlank(*q))
+            ++q;
+        if (q < end && *q == u'"') {
+            const char16_t *open = q;
+            const char16_t *content = ++q;
+            bool escaped = false;
+            for (;;) {
+                while (q < end && *q != u'"')
+                    ++q;
+                if (q == end)
+                    throw errorAt(text, open - base, QStringLiteral("quoted cell is not closed"));
+                if (q + 1 < end && q[1] == u'"') {
+                    escaped = true;
+                    q += 2;
+                    continue;
+                }
+                break;
+            }
+            rows.m_cells.push_back({content - base, q - content, escaped});
+            ++q; // closing quote
+            while (q < end && isBlank(*q))
+                ++q;
+            if (q < end && *q != u',' && *q != u'\r' && *q != u'\n')
+                throw errorAt(text, q - base, QStringLiteral("text after the closing quote"));
+            p = q;
+        } else {
+            // Unquoted: the blanks skipped above belong to the cell.
+            q = p;
+            while (q < end) {
+                const char16_t c = *q;
+                // Every special character sorts at or below the comma.
+                if (c > u',' || (c != u',' && c != u'"' && c != u'\r' && c != u'\n')) {
+                    ++q;
+                    continue;
+                }
+                break;
+            }
+            if (q < end && *q == u'"')
+                throw errorAt(text, q - base, QStringLiteral("double quote in an unquoted cell"));
+            rows.m_cells.push_back({p - base, q - p, false});
+            p = q;
+        }
+
+        // p is at a comma, a line end or the end of the text.
+        if (p == end) {
+            rows.m_rowStarts.push_back(qsizetype(rows.m_cells.size()));
+            break;
+        }
+        if (*p == u',') {
+            ++p;
+            continue;
+        }
+        if (*p == u'\r' && p + 1 < end && p[1] == u'\n')
+            ++p;
+        ++p;
+        rows.m_rowStarts.push_back(qsizetype(rows.m_cells.size()));
+        if (p == end)
+            break; // one line end after the last row is allowed
+    }
+    return rows;
+}
+
+QString CsvReader::decodeUtf8(QByteArrayView bytes)
+{
+    const auto *s = reinterpret_cast<const unsigned char *>(bytes.data());
+    const auto *const end = s + bytes.size();
+    if (bytes.size() >= 3 && s[0] == 0xEF && s[1] == 0xBB && s[2] == 0xBF)
+        s += 3;
+    const auto *const start = s;
+
+    QString out(end - s, Qt::Uninitialized);
+    char16_t *o = reinterpret_cast<char16_t *>(out.data());
+
+    auto fail = [&](const unsigned char *at) -> CsvError {
+        qsizetype line = 1;
+        const unsigned char *lineStart = start;
+        for (const unsigned char *i = start; i < at; ++i) {
+            if (*i == '\n' || (*i == '\r' && (i + 1 >= end || i[1] != '\n'))) {
+                ++line;
+                lineStart = i + 1;
+            }
+        }
+        qsizetype column = 1;
+        for (const unsigned char *i = lineStart; i < at; ++i) {
+            if ((*i & 0xC0) != 0x80)
+                ++column;
+        }
+        return CsvError(line, column, QStringLiteral("invalid UTF-8"));
+    };
+
+    while (s < end) {
+        // Runs of ASCII go eight bytes at a time.
+        while (end - s >= 8) {
+            quint64 chunk;
+            std::memcpy(&chunk, s, 8);
+            if (chunk & 0x8080808080808080ULL)
+                break;
+            for (int i = 0; i < 8; ++i)
+                o[i] = s[i];
+            o += 8;
+            s += 8;
+        }
+        if (s == end)
+            break;
+        const unsigned char b = *s;
+        if (b < 0x80) {
+            *o++ = b;
+            ++s;
+        } else if (b >= 0xC2 && b <= 0xDF) {
+            if (end - s < 2 || (s[1] & 0xC0) != 0x80)
+                throw fail(s);
+            *o++ = char16_t(((b & 0x1F) << 6) | (s[1] & 0x3F));
+            s += 2;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            if (end - s < 3 || (s[1] & 0xC0) != 0x80 || (s[2] & 0xC0) != 0x80)
+                throw fail(s);
+            const char32_t cp = char32_t((b & 0x0F) << 12) | char32_t((s[1] & 0x3F) << 6) | (s[2] & 0x3F);
+            if (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))
+                throw fail(s); // overlong or a surrogate
+            *o++ = char16_t(cp);
+            s += 3;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            if (end - s < 4 || (s[1] & 0xC0) != 0x80 || (s[2] & 0xC0) != 0x80 || (s[3] & 0xC0) != 0x80)
+                throw fail(s);
+            const char32_t cp = char32_t((b & 0x07) << 18) | char32_t((s[1] & 0x3F) << 12)
+                | char32_t((s[2] & 0x3F) << 6) | (s[3] & 0x3F);
+            if (cp < 0x10000 || cp > 0x10FFFF)
+                throw fail(s);
+            *o++ = QChar::highSurrogate(cp);
+            *o++ = QChar::lowSurrogate(cp);
+            s += 4;
+        } else {
+            throw fail(s); // a continuation byte on its own, C0, C1 or F5 and above
+        }
+    }
+    out.resize(o - reinterpret_cast<const char16_t *>(out.constData()));
+    return out;
+}
+
+} // namespace lyra

@@ -1,4 +1,0 @@
-// The server library grows here.
-namespace lyra::localcloud {
-int placeholder() { return 0; }
-}
