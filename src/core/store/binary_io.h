@@ -1,0 +1,89 @@
+#pragma once
+// Little-endian reading and writing of the values of a box frame.
+//
+// Value encoding: one type byte, then its payload.
+//   0  null      (no payload)
+//   1  integer   (8 bytes: IEEE-754 double, little-endian; read back truncated toward zero)
+//   4  text      (4 bytes: UTF-8 byte count n, then n bytes of UTF-8)
+//   32 + id      record written by the codec with type id `id` (0 to 223)
+
+#include "core/store/value.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QStringView>
+
+namespace lyra::store {
+
+class CodecTable;
+
+// Reads from a borrowed byte range; never copies it.
+class BinaryReader {
+public:
+    // `codecs` may be null when no record values are expected.
+    BinaryReader(QByteArrayView bytes, const CodecTable *codecs = nullptr);
+
+    qsizetype position() const { return m_pos; }
+    qsizetype remaining() const { return m_bytes.size() - m_pos; }
+    bool atEnd() const { return m_pos >= m_bytes.size(); }
+
+    // Each throws StoreError("Not enough bytes available.") when the range ends early.
+    quint8 readByte();
+    quint32 readUint32();
+    double readDouble();
+    QByteArrayView readBytes(qsizetype count);
+    Value readValue();
+    // A text payload (after its type byte 4): the raw UTF-8 bytes, checked
+    // later by the caller (see decodeUtf8 below).
+    QByteArrayView readTextBytes();
+
+private:
+    friend class NestingGuard;
+    QByteArrayView m_bytes;
+    qsizetype m_pos = 0;
+    const CodecTable *m_codecs;
+    int m_depth = 0; // nested records; bounded so hostile files cannot exhaust the stack
+};
+
+// Appends to its own buffer. The buffer starts at 4096 bytes; when too small
+// it grows to the smallest power of two at least twice the size needed.
+class BinaryWriter {
+public:
+    explicit BinaryWriter(const CodecTable *codecs = nullptr);
+
+    void writeByte(quint8 value);
+    void writeUint32(quint32 value);
+    void writeDouble(double value);
+    void writeBytes(QByteArrayView bytes);
+    // Writes type byte 4, the byte count and the UTF-8 bytes of `text`.
+    void writeText(QStringView text);
+    // Throws StoreError when the value is a record whose class has no codec.
+    void writeValue(const Value &value);
+
+    // Overwrites 4 bytes at `offset` (for length and checksum fields).
+    void patchUint32(qsizetype offset, quint32 value);
+
+    qsizetype size() const { return m_size; }
+    qsizetype capacity() const { return m_buffer.size(); }
+    const char *data() const { return m_buffer.constData(); }
+    QByteArrayView bytes() const { return QByteArrayView(m_buffer.constData(), m_size); }
+
+    static constexpr qsizetype InitialCapacity = 4096;
+
+private:
+    char *reserve(qsizetype extra);
+
+    QByteArray m_buffer;
+    qsizetype m_size = 0;
+    const CodecTable *m_codecs;
+};
+
+// UTF-16 length of strictly valid UTF-8 (no overlong forms, no surrogates,
+// nothing above U+10FFFF, no cut sequence), or -1 when the bytes are not.
+qsizetype utf8ToUtf16Length(QByteArrayView utf8);
+// Decodes bytes that utf8ToUtf16Length accepted; returns the end of the output.
+QChar *decodeUtf8(QByteArrayView utf8, QChar *out);
+// Throws StoreError for invalid UTF-8.
+QString textFromUtf8(QByteArrayView utf8);
+
+} // namespace lyra::store
