@@ -3,11 +3,11 @@
 // the sixteen texts under indexes 0..15, then index 16 with `count` as an
 // integer value.
 
-#include "core/store/record_codec.h"
+#include "core/models/item_record_adapter.h"
 
 namespace lyra {
 
-class CartItemAdapter final : public store::RecordCodec {
+class CartItemAdapter final : public ItemRecordAdapter {
 public:
     static constexpr int TypeId = 1;
 

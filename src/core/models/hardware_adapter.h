@@ -2,11 +2,11 @@
 // Record codec for Hardware, type id 0 (type byte 32): a field count of 16,
 // then for each index 0..15 the index byte and the field as a text value.
 
-#include "core/store/record_codec.h"
+#include "core/models/item_record_adapter.h"
 
 namespace lyra {
 
-class HardwareAdapter final : public store::RecordCodec {
+class HardwareAdapter final : public ItemRecordAdapter {
 public:
     static constexpr int TypeId = 0;
 

@@ -33,6 +33,8 @@ public:
     double readDouble();
     QByteArrayView readBytes(qsizetype count);
     Value readValue();
+    // The rest of a value whose type byte was read already.
+    Value readValueOfType(quint8 type);
     // A text payload (after its type byte 4): the raw UTF-8 bytes, checked
     // later by the caller (see decodeUtf8 below).
     QByteArrayView readTextBytes();

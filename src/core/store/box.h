@@ -26,6 +26,7 @@ class BoxStore;
 class BoxFiles;
 class ChangeListener;
 class CodecTable;
+class FileIndex;
 struct LoadResult;
 
 class Box : public QObject {
@@ -85,37 +86,44 @@ signals:
 
 private:
     friend class BoxStore;
+    friend class ChangeListener;
 
     struct Entry {
         Key key;
         Value value;
     };
-    // Where the file holds the live frame of a key (committed writes only).
-    struct FrameRef {
-        quint64 offset = 0;
-        quint32 length = 0;
+    // One frame of a write: a value (or a deletion when `deletion`), and for
+    // undo, what the key held in memory before.
+    struct Frame {
+        Key key;
+        Value value;
+        bool deletion = false;
+        bool hadBefore = false;
+        Value before;
     };
-    class FileIndex;
-    struct Change;
-    struct Transaction;
-    class Turn;
+    struct TurnAwaiter {
+        Box *box;
+        bool await_ready() const noexcept;
+        void await_suspend(std::coroutine_handle<> waiting);
+        void await_resume() const noexcept {}
+    };
+    class TurnGuard;
 
     Box(BoxStore *store, const QString &name, std::type_index recordType);
     void adopt(LoadResult &&loaded, std::unique_ptr<BoxFiles> files);
 
     void ensureOpen() const;
     void checkWritable(const Value &value) const;
-    std::vector<Entry>::iterator find(const Key &key);
-    Transaction applyInMemory(std::vector<std::pair<Key, Value>> &&frames, bool isDeletion);
-    void undo(const Transaction &transaction);
-    void postEvents(std::vector<std::pair<Key, bool>> &&events);
-    QCoro::Task<> writeFrames(std::shared_ptr<Transaction> transaction);
+    std::vector<Entry>::iterator lowerBound(const Key &key);
+    void insertEntry(const Key &key, Value value);
+    void changed(std::vector<std::pair<Key, bool>> &&events);
+    QCoro::Task<> writeFrames(std::shared_ptr<std::vector<Frame>> frames);
+    void undo(const std::vector<Frame> &frames);
     QCoro::Task<> compactNow();
     bool compactionDue() const;
 
-    // FIFO turn-taking for file work.
-    struct TurnAwaiter;
-    TurnAwaiter nextTurn();
+    // File work runs one operation at a time, first come first served.
+    TurnAwaiter nextTurn() { return TurnAwaiter{this}; }
     void releaseTurn();
 
     BoxStore *m_store;

@@ -13,7 +13,7 @@ class ChangeListener : public QObject {
     Q_OBJECT
 public:
     explicit ChangeListener(Box *box);
-    bool isSubscribed() const { return m_subscription; }
+    bool isSubscribed() const { return bool(m_subscription); }
 
 signals:
     void changed();

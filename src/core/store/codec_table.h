@@ -5,11 +5,10 @@
 
 #include "core/store/record_codec.h"
 
-#include <QHash>
-
 #include <array>
 #include <memory>
 #include <typeindex>
+#include <unordered_map>
 
 namespace lyra::store {
 
@@ -28,7 +27,7 @@ public:
 
 private:
     std::array<std::shared_ptr<RecordCodec>, MaxTypeId + 1> m_byId;
-    std::shared_ptr<QHash<std::type_index, const RecordCodec *>> m_byType;
+    std::unordered_map<std::type_index, const RecordCodec *> m_byType;
 };
 
 } // namespace lyra::store

@@ -29,17 +29,14 @@ public:
         }
     }
 
-    // Decodes N runs of UTF-8 straight into the packed text.
-    // Throws StoreError when a run is not valid UTF-8.
-    static PackedTexts fromUtf8(const std::array<QByteArrayView, N> &utf8)
+    // Decodes N runs of UTF-8 straight into the packed text. `lengths` are
+    // their UTF-16 lengths from utf8ToUtf16Length, which also proved them valid.
+    static PackedTexts fromUtf8(const std::array<QByteArrayView, N> &utf8, const std::array<qsizetype, N> &lengths)
     {
         PackedTexts packed;
-        std::array<qsizetype, N> lengths;
         qsizetype total = 0;
         for (int i = 0; i < N; ++i) {
-            lengths[i] = utf8ToUtf16Length(utf8[i]);
-            if (lengths[i] < 0)
-                throw StoreError("A text is not valid UTF-8.");
+            Q_ASSERT(lengths[i] >= 0);
             total += lengths[i];
         }
         if (total > 0xFFFFFFFFll)

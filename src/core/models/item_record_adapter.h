@@ -1,0 +1,32 @@
+#pragma once
+// What the two item codecs share: the sixteen price-list texts under field
+// indexes 0..15, written in order, read back by the record reading rules
+// (a field count, then index + value pairs; a later index wins; indexes the
+// record does not have are read and dropped).
+
+#include "core/models/hardware.h"
+#include "core/store/binary_io.h"
+#include "core/store/record_codec.h"
+
+#include <optional>
+
+namespace lyra {
+
+class ItemRecordAdapter : public store::RecordCodec {
+protected:
+    struct ReadFields {
+        std::array<QByteArrayView, Hardware::FieldCount> utf8;
+        std::array<qsizetype, Hardware::FieldCount> lengths; // UTF-16 length, -1 when absent
+        std::array<bool, Hardware::FieldCount> wrongType{};
+        std::optional<store::Value> extra; // the value under `extraIndex`, when asked for
+    };
+
+    // Writes the field count and the sixteen texts.
+    static void writeTexts(store::BinaryWriter &writer, const Hardware::Texts &texts, int fieldCount);
+    // Reads the fields; `extraIndex` (16 for the cart quantity) is kept, -1 for none.
+    static ReadFields readFields(store::BinaryReader &reader, int extraIndex);
+    // Builds the packed texts, or throws a type error naming `className`.
+    static Hardware::Texts texts(const ReadFields &fields, const char *className);
+};
+
+} // namespace lyra
