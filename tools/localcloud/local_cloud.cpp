@@ -117,3 +117,19 @@ bool LocalCloud::ensureAccount(const QString &email, const QString &password, co
 }
 
 } // namespace lyra::localcloud
+
+namespace lyra::localcloud {
+
+bool LocalCloud::writeDocument(const QString &collection, const QString &id, const std::optional<QJsonObject> &fields)
+{
+    if (!fields)
+        return m_store.deleteDocument(collection, id);
+    auto document = m_store.document(collection, id).value_or(StoredDocument{collection, id, {}, 0, 0});
+    document.fields = *fields;
+    document.updateUs = m_store.nextTimestampUs(document.updateUs);
+    if (document.createUs == 0)
+        document.createUs = document.updateUs;
+    return m_store.putDocument(document);
+}
+
+} // namespace lyra::localcloud

@@ -29,6 +29,8 @@ public:
     // Creates the account and its document {"email","rool"} unless they exist.
     bool ensureAccount(const QString &email, const QString &password, const QString &role, QString *error);
     bool hasPriceList();
+    // Writes (or, without fields, deletes) a document as an operator, outside the access rules.
+    bool writeDocument(const QString &collection, const QString &id, const std::optional<QJsonObject> &fields);
 
     const ServerOptions &options() const { return m_options; }
 
