@@ -60,6 +60,14 @@ QString CsvReader::Rows::cell(qsizetype row, qsizetype column) const
     return out;
 }
 
+QString CsvReader::Rows::cellRef(qsizetype row, qsizetype column) const
+{
+    const Cell &c = m_cells[m_rowStarts[row] + column];
+    if (c.escaped)
+        return cell(row, column);
+    return QString::fromRawData(m_text.constData() + c.begin, c.size);
+}
+
 QList<QStringList> CsvReader::Rows::toList() const
 {
     QList<QStringList> rows;

@@ -45,6 +45,9 @@ public:
         qsizetype cellCount(qsizetype row) const { return m_rowStarts[row + 1] - m_rowStarts[row]; }
         // The cell's text, doubled quotes made single.
         QString cell(qsizetype row, qsizetype column) const;
+        // The same text without a copy where the cell holds no doubled
+        // quote: it refers to the rows' text and must not outlive the rows.
+        QString cellRef(qsizetype row, qsizetype column) const;
         QList<QStringList> toList() const;
 
     private:

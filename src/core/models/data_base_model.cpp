@@ -1,0 +1,212 @@
+#include "core/models/data_base_model.h"
+
+#include "core/models/hardware_adapter.h"
+#include "core/utilities/debug_log.h"
+
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+#include <QCoroFuture>
+
+#include <cstring>
+#include <exception>
+#include <variant>
+#include <vector>
+
+namespace lyra {
+
+namespace {
+
+// Lower-cased full names of the open catalogue, made once per box revision
+// rather than once per query: all names in one string, each record's end
+// offset beside it.
+struct SearchIndex {
+    QPointer<store::Box> box;
+    quint64 revision = 0;
+    QString lowered;
+    std::vector<qsizetype> ends;
+    std::vector<std::shared_ptr<Hardware>> records;
+};
+
+SearchIndex &searchIndexOf(store::Box *box)
+{
+    // The UI thread is the only one that searches.
+    static SearchIndex index;
+    if (index.box != box || index.revision != box->revision() || index.records.size() != size_t(box->length())) {
+        index.box = box;
+        index.revision = box->revision();
+        index.lowered.clear();
+        index.ends.clear();
+        index.records.clear();
+        const QList<std::shared_ptr<Hardware>> records = box->records<Hardware>();
+        index.records.reserve(records.size());
+        index.ends.reserve(records.size());
+        qsizetype total = 0;
+        for (const auto &record : records)
+            total += record ? record->fieldView(4).size() : 0;
+        index.lowered.reserve(total + total / 8);
+        for (const auto &record : records) {
+            if (!record)
+                continue;
+            // Full case mapping may change the length, so each name is
+            // lowered on its own.
+            index.lowered += record->fieldView(4).toString().toLower();
+            index.ends.push_back(index.lowered.size());
+            index.records.push_back(record);
+        }
+    }
+    return index;
+}
+
+// Next occurrence of needle in hay at or after from, or -1.
+qsizetype findFrom(QStringView hay, QStringView needle, qsizetype from)
+{
+    const QChar first = needle.front();
+    const QStringView rest = needle.mid(1);
+    const qsizetype last = hay.size() - needle.size();
+    while (from <= last) {
+        const qsizetype at = hay.indexOf(first, from);
+        if (at < 0 || at > last)
+            return -1;
+        if (std::memcmp(hay.data() + at + 1, rest.data(), size_t(rest.size()) * sizeof(QChar)) == 0)
+            return at;
+        from = at + 1;
+    }
+    return -1;
+}
+
+// Runs pure work on the thread pool; its exception comes back to the awaiting
+// coroutine as itself rather than as QUnhandledException.
+template<class T>
+struct Outcome {
+    std::variant<std::monostate, T> value;
+    std::exception_ptr error;
+};
+
+template<class T, class Fn>
+QCoro::Task<T> onPool(Fn fn)
+{
+    Outcome<T> outcome = co_await QtConcurrent::run([fn = std::move(fn)]() {
+        Outcome<T> result;
+        try {
+            result.value.template emplace<1>(fn());
+        } catch (...) {
+            result.error = std::current_exception();
+        }
+        return result;
+    });
+    if (outcome.error)
+        std::rethrow_exception(outcome.error);
+    co_return std::move(std::get<1>(outcome.value));
+}
+
+} // namespace
+
+DataBaseModel::DataBaseModel(store::BoxStore &store)
+    : m_store(&store)
+{
+}
+
+QCoro::Task<store::Box *> DataBaseModel::openData(store::BoxStore *store)
+{
+    if (!store->isCodecRegistered(HardwareAdapter::TypeId))
+        store->registerCodec(std::make_shared<HardwareAdapter>());
+    co_return co_await store->openBox<Hardware>(QString::fromLatin1(boxName));
+}
+
+QCoro::Task<QList<std::shared_ptr<Hardware>>> DataBaseModel::containsItems(QString query) const
+{
+    return containsItemsIn(m_store, std::move(query));
+}
+
+QCoro::Task<QList<std::shared_ptr<Hardware>>> DataBaseModel::containsItemsIn(store::BoxStore *store, QString query)
+{
+    store::Box *box = co_await openData(store);
+    const SearchIndex &index = searchIndexOf(box);
+
+    QList<std::shared_ptr<Hardware>> found;
+    const QString needle = query.toLower();
+    if (needle.isEmpty()) {
+        found = QList<std::shared_ptr<Hardware>>(index.records.begin(), index.records.end());
+    } else {
+        const QStringView hay(index.lowered);
+        size_t record = 0;
+        qsizetype from = 0;
+        for (;;) {
+            const qsizetype at = findFrom(hay, needle, from);
+            if (at < 0)
+                break;
+            while (index.ends[record] <= at)
+                ++record;
+            if (at + needle.size() <= index.ends[record]) {
+                found.append(index.records[record]);
+                from = index.ends[record];
+            } else {
+                from = at + 1; // the match runs into the next name
+            }
+        }
+    }
+    debugLine(QStringLiteral("Search text: ") + query);
+    debugLine(QStringLiteral("Searched items length: ") + QString::number(found.size()));
+    co_return found;
+}
+
+CsvReader::Rows DataBaseModel::parsePriceList(const QByteArray &bytes)
+{
+    return CsvReader::read(CsvReader::decodeUtf8(bytes));
+}
+
+QList<store::Value> DataBaseModel::buildRecords(const CsvReader::Rows &rows)
+{
+    QList<store::Value> records;
+    records.reserve(rows.rowCount() > 0 ? rows.rowCount() - 1 : 0);
+    Hardware::Fields fields;
+    for (qsizetype r = 1; r < rows.rowCount(); ++r) {
+        if (rows.cellCount(r) < Hardware::FieldCount) {
+            throw CatalogueError(QStringLiteral("price-list row %1 has %2 cells, %3 are needed")
+                                     .arg(r + 1)
+                                     .arg(rows.cellCount(r))
+                                     .arg(Hardware::FieldCount)
+                                     .toStdString());
+        }
+        for (int c = 0; c < Hardware::FieldCount; ++c)
+            fields[size_t(c)] = rows.cellRef(r, c);
+        records.append(store::RecordPtr(std::make_shared<Hardware>(Hardware::Texts(fields))));
+    }
+    return records;
+}
+
+QCoro::Task<QString> DataBaseModel::downloadDatabase(NetworkData getNetworkData) const
+{
+    return downloadDatabaseIn(m_store, std::move(getNetworkData));
+}
+
+QCoro::Task<QString> DataBaseModel::downloadDatabaseIn(store::BoxStore *store, NetworkData getNetworkData)
+{
+    store::Box *box = co_await openData(store);
+    debugLine(QStringLiteral("⬇️Загрузка файла из сети"));
+
+    const QByteArray bytes = co_await getNetworkData();
+    const CsvReader::Rows rows = co_await onPool<CsvReader::Rows>([bytes] { return parsePriceList(bytes); });
+    debugLine(QStringLiteral("✅Загрузка завершена"));
+    debugLine(QStringLiteral("➕Добавление в БД..."));
+
+    QList<store::Value> records = co_await onPool<QList<store::Value>>([rows] { return buildRecords(rows); });
+    qCDebug(lcCatalog) << "replacing the catalogue with" << records.size() << "items";
+
+    // Only now, with every record built, is the box touched.
+    co_await box->clear();
+    co_await box->compact();
+    co_await box->addAll(std::move(records));
+    debugLine(QStringLiteral("✅Добавление в БД завершено."));
+    debugLine(QStringLiteral("Количество позиций в БД: ") + QString::number(box->length()));
+
+    if (box->length() == 0)
+        throw CatalogueError("the price list holds no items");
+    const store::Value first = box->valueAt(0);
+    const auto *record = std::get_if<store::RecordPtr>(&first);
+    const QString text = (record && *record) ? (*record)->toString() : QString();
+    debugLine(text);
+    co_return text;
+}
+
+} // namespace lyra
