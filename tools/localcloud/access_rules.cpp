@@ -22,7 +22,8 @@ bool isFormedEntry(const QJsonValue &value)
     const auto map = typed::asMap(value);
     if (!map)
         return false;
-    const QSet<QString> keys(map->keys().cbegin(), map->keys().cend());
+    const QStringList names = map->keys();
+    const QSet<QString> keys(names.cbegin(), names.cend());
     if (keys != QSet<QString>{"url", "formed", "paid", "shipped"})
         return false;
     return typed::asString(map->value("url")) && typed::asString(map->value("formed"))
@@ -39,7 +40,8 @@ std::optional<QJsonArray> invoices(const QJsonObject &fields)
 
 bool onlyInvoicesChange(const QJsonObject &before, const QJsonObject &after)
 {
-    QSet<QString> keys(before.keys().cbegin(), before.keys().cend());
+    const QStringList names = before.keys();
+    QSet<QString> keys(names.cbegin(), names.cend());
     for (const QString &key : after.keys())
         keys.insert(key);
     for (const QString &key : keys) {

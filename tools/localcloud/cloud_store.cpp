@@ -277,7 +277,7 @@ QList<StoredDocument> CloudStore::documents(const QString &collection, const QSt
     q.prepare("SELECT collection, id, fields, create_us, update_us FROM documents"
               " WHERE collection = ? AND id > ? ORDER BY id LIMIT ?");
     q.addBindValue(collection);
-    q.addBindValue(afterId);
+    q.addBindValue(afterId.isNull() ? QStringLiteral("") : afterId);  // a null text compares as NULL
     q.addBindValue(limit);
     if (q.exec()) {
         while (q.next())
