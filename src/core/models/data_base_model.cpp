@@ -82,10 +82,12 @@ struct Outcome {
     std::exception_ptr error;
 };
 
+// (Not a coroutine itself: g++ 12 mishandles lambdas passed as coroutine
+// parameters.)
 template<class T, class Fn>
-QCoro::Task<T> onPool(Fn fn)
+QFuture<Outcome<T>> onPool(Fn fn)
 {
-    Outcome<T> outcome = co_await QtConcurrent::run([fn = std::move(fn)]() {
+    return QtConcurrent::run([fn = std::move(fn)]() {
         Outcome<T> result;
         try {
             result.value.template emplace<1>(fn());
@@ -94,9 +96,14 @@ QCoro::Task<T> onPool(Fn fn)
         }
         return result;
     });
+}
+
+template<class T>
+T take(Outcome<T> &&outcome)
+{
     if (outcome.error)
         std::rethrow_exception(outcome.error);
-    co_return std::move(std::get<1>(outcome.value));
+    return std::move(std::get<1>(outcome.value));
 }
 
 } // namespace
@@ -186,11 +193,13 @@ QCoro::Task<QString> DataBaseModel::downloadDatabaseIn(store::BoxStore *store, N
     debugLine(QStringLiteral("⬇️Загрузка файла из сети"));
 
     const QByteArray bytes = co_await getNetworkData();
-    const CsvReader::Rows rows = co_await onPool<CsvReader::Rows>([bytes] { return parsePriceList(bytes); });
+    QFuture<Outcome<CsvReader::Rows>> parsing = onPool<CsvReader::Rows>([bytes] { return parsePriceList(bytes); });
+    const CsvReader::Rows rows = take(co_await parsing);
     debugLine(QStringLiteral("✅Загрузка завершена"));
     debugLine(QStringLiteral("➕Добавление в БД..."));
 
-    QList<store::Value> records = co_await onPool<QList<store::Value>>([rows] { return buildRecords(rows); });
+    QFuture<Outcome<QList<store::Value>>> building = onPool<QList<store::Value>>([rows] { return buildRecords(rows); });
+    QList<store::Value> records = take(co_await building);
     qCDebug(lcCatalog) << "replacing the catalogue with" << records.size() << "items";
 
     // Only now, with every record built, is the box touched.
