@@ -167,8 +167,9 @@ void TestCartModel::addingAnItemTwiceKeepsOneLine()
 
 void TestCartModel::overlappingAddsOfOneItemAddOneLine()
 {
-    // The cart is not open yet, so every call waits for the same open and
-    // they all run their duplicate test before any of them has added.
+    // The cart is not open yet, so all four calls are suspended in the same
+    // open and resume one after another once it ends; two models share the
+    // cart, as two screens do.
     CartModel first(*m_store);
     CartModel second(*m_store);
     auto a = first.addToCart(item(QStringLiteral("Кабель")));
