@@ -1,0 +1,39 @@
+#include "invoice/payment_document.h"
+
+#include "core/utilities/debug_log.h"
+#include "invoice/invoice_assets.h"
+#include "invoice/invoice_document.h"
+#include "invoice/invoice_error.h"
+#include "invoice/invoice_number.h"
+
+namespace lyra::invoice {
+
+QCoro::Task<QString> generatePdfInvoice(QString couponText, QString buyerLine, QString deliveryText,
+                                        QString deliveryCostText, QString totalText, QString vatText,
+                                        QString amountInWords, QString dateText, QList<QStringList> cartRows,
+                                        QString lineCountText, InvoiceFiler filer, QString assetsDir,
+                                        QString webAddress)
+{
+    qint64 number = drawInvoiceNumber();
+    const InvoiceAssets assets = loadInvoiceAssets(assetsDir);
+
+    // Two invoices must never share a stored file: an upload to a taken path
+    // would replace an invoice already issued and registered.
+    QString fileName = invoiceFileName(number);
+    for (int attempt = 1; co_await filer.exists(fileName); ++attempt) {
+        qCDebug(lcInvoice) << "invoice number taken, drawing again";
+        if (attempt >= kInvoiceNumberAttempts)
+            throw InvoiceError("no free invoice number found");
+        number = drawInvoiceNumber();
+        fileName = invoiceFileName(number);
+    }
+
+    InvoiceArguments args{std::move(couponText), std::move(buyerLine),     std::move(deliveryText),
+                          std::move(deliveryCostText), std::move(totalText), std::move(vatText),
+                          std::move(amountInWords), std::move(dateText),   std::move(cartRows),
+                          std::move(lineCountText)};
+    const QByteArray pdf = renderInvoicePdf(args, number, assets, webAddress);
+    co_return co_await filer.upload(pdf, fileName);
+}
+
+} // namespace lyra::invoice

@@ -1,0 +1,47 @@
+#include "invoice/pdf/pdf_writer.h"
+
+#include <QBuffer>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+
+namespace lyra::pdf {
+
+QByteArray writePdf(const QList<BlockPtr> &flow, const QString &title)
+{
+    return writePages(Paginator(PageFormat::textArea()).paginate(flow), title);
+}
+
+QByteArray writePages(const QList<Page> &pages, const QString &title)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        writer.setResolution(72);
+        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
+                                         QPageLayout::Point));
+        if (!title.isEmpty())
+            writer.setTitle(title);
+        QPainter painter;
+        if (!painter.begin(&writer))
+            throw LayoutError("the PDF writer cannot start");
+        painter.setRenderHint(QPainter::Antialiasing);
+        for (qsizetype p = 0; p < pages.size(); ++p) {
+            if (p > 0)
+                writer.newPage();
+            for (const Placement &placed : pages[p]) {
+                painter.save();
+                painter.translate(PageFormat::kMargin + placed.position.x(), PageFormat::kMargin + placed.position.y());
+                placed.block->paint(painter, placed.size);
+                painter.restore();
+            }
+        }
+        painter.end();
+    }
+    return bytes;
+}
+
+} // namespace lyra::pdf
