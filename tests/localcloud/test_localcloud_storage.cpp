@@ -4,6 +4,7 @@
 #include "seed_data.h"
 
 #include <QCryptographicHash>
+#include <QTcpSocket>
 
 using namespace lyra::localcloud;
 
@@ -178,6 +179,34 @@ private slots:
         QCOMPARE(m_cloud->http.send("DELETE", path, {}, {{"Authorization", "Firebase " + m_user.idToken}}).status, 403);
         QCOMPARE(m_cloud->http.send("GET", path, {}, {{"Authorization", "Firebase expired.or.forged"}}).status, 401);
         QCOMPARE(m_cloud->http.send("GET", kObjects.chopped(2) + "x/o/" + encodeComponent(name)).status, 404);
+    }
+
+    void endlessBodyIsCutOff()
+    {
+        // Beyond what the server buffers, the connection is closed while the body still streams in.
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, m_cloud->server().port());
+        QVERIFY(socket.waitForConnected(5000));
+        const qint64 announced = 200LL * 1024 * 1024;
+        socket.write("POST /v0/b/demo-lyra.appspot.com/o?name=invoices%2Fendless.pdf HTTP/1.1\r\n"
+                     "Host: 127.0.0.1\r\nContent-Type: application/pdf\r\nAuthorization: Firebase "
+                     + m_user.idToken + "\r\nContent-Length: " + QByteArray::number(announced) + "\r\n\r\n");
+        const QByteArray chunk(1024 * 1024, 'x');
+        qint64 sent = 0;
+        QByteArray answer;
+        while (sent < announced && socket.state() == QAbstractSocket::ConnectedState) {
+            socket.write(chunk);
+            sent += chunk.size();
+            while (socket.bytesToWrite() > 4 * chunk.size() && socket.state() == QAbstractSocket::ConnectedState)
+                socket.waitForBytesWritten(100);
+            answer += socket.readAll();
+            QCoreApplication::processEvents();
+        }
+        socket.waitForReadyRead(1000);
+        answer += socket.readAll();
+        QVERIFY2(sent < announced, "the whole body was taken");
+        QVERIFY2(answer.isEmpty() || answer.startsWith("HTTP/1.1 413"), answer.left(200).constData());
+        QCOMPARE(m_cloud->http.send("GET", "/").status, 200);
     }
 
     void malformedMultipartIsRefused()

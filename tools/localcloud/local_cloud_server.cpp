@@ -1,5 +1,6 @@
 #include "local_cloud_server.h"
 
+#include "guarded_tcp_server.h"
 #include "service_errors.h"
 
 #include <QHttpServerRequest>
@@ -34,11 +35,14 @@ bool LocalCloudServer::start(QString *error)
 {
     if (!m_cloud.open(error))
         return false;
-    m_port = listen(QHostAddress::LocalHost, m_cloud.options().port);
-    if (m_port == 0) {
-        *error = QStringLiteral("cannot listen on 127.0.0.1:%1").arg(m_cloud.options().port);
+    auto *tcp = new GuardedTcpServer(m_cloud.options().maxBufferedBytes, this);
+    if (!tcp->listen(QHostAddress::LocalHost, m_cloud.options().port)) {
+        *error = QStringLiteral("cannot listen on 127.0.0.1:%1: %2").arg(m_cloud.options().port).arg(tcp->errorString());
+        delete tcp;
         return false;
     }
+    bind(tcp);
+    m_port = tcp->serverPort();
     return true;
 }
 
@@ -74,6 +78,7 @@ bool LocalCloudServer::handleRequest(const QHttpServerRequest &request, QTcpSock
     }
     auto responder = makeResponder(request, socket);
     writeResponse(responder, response);
+    GuardedTcpServer::answered(socket);
     return true;
 }
 

@@ -18,6 +18,9 @@ struct ServerOptions {
     QString apiKey;
     qint64 maxBodyBytes = 12 * 1024 * 1024;       // storage uploads
     qint64 maxJsonBodyBytes = 2 * 1024 * 1024;    // accounts and documents
+    // Past this a connection is cut off unanswered-for: the HTTP server buffers
+    // a whole body before it hands the request over.
+    qint64 maxBufferedBytes = 64 * 1024 * 1024;
 };
 
 } // namespace lyra::localcloud
