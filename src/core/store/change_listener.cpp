@@ -4,6 +4,8 @@
 
 #include <QMetaMethod>
 
+#include <algorithm>
+
 namespace lyra::store {
 
 ChangeListener::ChangeListener(Box *box)
@@ -14,23 +16,30 @@ ChangeListener::ChangeListener(Box *box)
 
 void ChangeListener::connectNotify(const QMetaMethod &signal)
 {
-    if (signal == QMetaMethod::fromSignal(&ChangeListener::changed))
+    if (signal == QMetaMethod::fromSignal(&ChangeListener::changed)) {
+        ++m_listeners;
         updateSubscription();
+    }
 }
 
 void ChangeListener::disconnectNotify(const QMetaMethod &signal)
 {
     // An invalid method means "everything was disconnected".
-    if (!signal.isValid() || signal == QMetaMethod::fromSignal(&ChangeListener::changed))
-        updateSubscription();
+    if (!signal.isValid())
+        m_listeners = 0;
+    else if (signal == QMetaMethod::fromSignal(&ChangeListener::changed))
+        m_listeners = std::max(0, m_listeners - 1);
+    else
+        return;
+    // Qt holds its connection lock here: unsubscribe from the event loop.
+    QMetaObject::invokeMethod(this, &ChangeListener::updateSubscription, Qt::QueuedConnection);
 }
 
 void ChangeListener::updateSubscription()
 {
-    const bool wanted = isSignalConnected(QMetaMethod::fromSignal(&ChangeListener::changed));
-    if (wanted && !m_subscription) {
+    if (m_listeners > 0 && !m_subscription) {
         m_subscription = connect(m_box, &Box::entryChanged, this, [this] { emit changed(); });
-    } else if (!wanted && m_subscription) {
+    } else if (m_listeners == 0 && m_subscription) {
         disconnect(m_subscription);
         m_subscription = {};
     }

@@ -26,6 +26,7 @@ private:
     void updateSubscription();
 
     Box *m_box;
+    int m_listeners = 0;
     QMetaObject::Connection m_subscription;
 };
 

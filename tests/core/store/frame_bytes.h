@@ -60,7 +60,7 @@ inline QByteArray textKey(const QByteArray &utf8)
 }
 
 // A frame around a key (with its kind byte) and a value (empty: deletion).
-inline QByteArray frame(const QByteArray &key, const QByteArray &value = {})
+inline QByteArray makeFrame(const QByteArray &key, const QByteArray &value = {})
 {
     QByteArray body = u32(quint32(4 + key.size() + value.size() + 4)) + key + value;
     const quint32 crc = quint32(crc32(0, reinterpret_cast<const Bytef *>(body.constData()), uInt(body.size())));

@@ -1,0 +1,202 @@
+// The frame format and loading, in memory: worked examples, tail repair,
+// replay rules and the frames that must fail an open.
+
+#include "core/models/cart_item.h"
+#include "core/models/cart_item_adapter.h"
+#include "core/store/binary_io.h"
+#include "core/store/box_loader.h"
+#include "core/store/codec_table.h"
+#include "core/store/frame_format.h"
+
+#include "frame_bytes.h"
+
+#include <QTest>
+
+using namespace lyra;
+using namespace lyra::store;
+using namespace fixture;
+
+namespace {
+
+QList<Key> keysOf(const LoadResult &result)
+{
+    QList<Key> keys;
+    for (const LoadedEntry &entry : result.entries)
+        keys.append(entry.key);
+    return keys;
+}
+
+} // namespace
+
+class TestBoxFormat : public QObject {
+    Q_OBJECT
+
+private:
+    CodecTable m_codecs;
+
+private slots:
+    void initTestCase() { m_codecs.add(std::make_shared<CartItemAdapter>()); }
+
+    void workedExamples()
+    {
+        BinaryWriter writer(&m_codecs);
+        QCOMPARE(frame::write(writer, Key(quint32(5)), nullptr), 13u);
+        QCOMPARE(writer.bytes().toByteArray().toHex(' '), QByteArray("0d 00 00 00 00 05 00 00 00 cb 03 98 20"));
+
+        BinaryWriter values;
+        values.writeValue(qint64(1));
+        values.writeValue(QString(""));
+        QCOMPARE(values.bytes().toByteArray().toHex(' '), QByteArray("01 00 00 00 00 00 00 f0 3f 04 00 00 00 00"));
+
+        // The hand-built fixture agrees with the store's writer.
+        BinaryWriter textFrame;
+        const Value text = QStringLiteral("Ключ");
+        frame::write(textFrame, Key(QStringLiteral("имя")), &text);
+        QCOMPARE(textFrame.bytes().toByteArray(), makeFrame(textKey(QStringLiteral("имя").toUtf8()), textValue(QStringLiteral("Ключ"))));
+    }
+
+    void writerBufferGrowth_data()
+    {
+        QTest::addColumn<int>("bytes");
+        QTest::addColumn<int>("capacity");
+        QTest::addRow("nothing written") << 0 << 4096;
+        QTest::addRow("exactly the start size") << 4096 << 4096;
+        QTest::addRow("one byte more") << 4097 << 16384; // 2 x 4097 = 8194 -> 16384
+        QTest::addRow("ten thousand") << 10000 << 32768;
+    }
+
+    void writerBufferGrowth()
+    {
+        QFETCH(int, bytes);
+        QFETCH(int, capacity);
+        BinaryWriter writer;
+        writer.writeBytes(QByteArray(bytes, 'x'));
+        QCOMPARE(writer.capacity(), qsizetype(capacity));
+        QCOMPARE(writer.size(), qsizetype(bytes));
+    }
+
+    void cutTailKeepsExactlyTheCompleteFrames()
+    {
+        const QByteArray a = makeFrame(intKey(0), textValue(QByteArray("first")));
+        const QByteArray b = makeFrame(intKey(1), intValue(42));
+        const QByteArray c = makeFrame(intKey(2), cartItemValue({QStringLiteral("д"), QStringLiteral("a")}, 3));
+        const QByteArray d = makeFrame(intKey(1)); // deletes b
+        const QByteArray file = a + b + c + d;
+        const qsizetype lastTwo = a.size() + b.size();
+        for (qsizetype cut = lastTwo; cut <= file.size(); ++cut) {
+            const LoadResult result = BoxLoader::load(QByteArrayView(file).first(cut), m_codecs);
+            QList<Key> expected{quint32(0), quint32(1)};
+            qsizetype valid = lastTwo;
+            if (cut >= lastTwo + c.size()) {
+                expected.append(quint32(2));
+                valid += c.size();
+            }
+            if (cut == file.size()) {
+                expected.removeAt(1);
+                valid = file.size();
+            }
+            QCOMPARE(keysOf(result), expected);
+            QCOMPARE(result.validBytes, valid);
+            QCOMPARE(result.stopReason.isEmpty(), cut == valid);
+        }
+    }
+
+    void flippedByteLosesThatFrameAndAllAfter()
+    {
+        const QByteArray a = makeFrame(intKey(0), textValue(QByteArray("keep")));
+        const QByteArray b = makeFrame(intKey(1), textValue(QStringLiteral("повреждённый")));
+        const QByteArray c = makeFrame(intKey(2), intValue(7)); // intact, but after the damage
+        for (qsizetype i = 0; i < b.size(); ++i) {
+            QByteArray file = a + b + c;
+            file[a.size() + i] = char(file[a.size() + i] ^ 0x5A);
+            const LoadResult result = BoxLoader::load(file, m_codecs);
+            QCOMPARE(keysOf(result), QList<Key>{quint32(0)});
+            QCOMPARE(result.validBytes, a.size());
+            QVERIFY(!result.stopReason.isEmpty());
+        }
+    }
+
+    void replayRules()
+    {
+        QByteArray file;
+        file += makeFrame(intKey(3), textValue(QByteArray("three")));
+        file += makeFrame(textKey("b"), intValue(1));
+        file += makeFrame(intKey(1), textValue(QByteArray("one")));
+        file += makeFrame(textKey("a"), intValue(2));
+        file += makeFrame(intKey(3), textValue(QByteArray("three again"))); // replaces: +1 deleted
+        file += makeFrame(intKey(9)); // deletes nothing: no count
+        file += makeFrame(intKey(7), intValue(5));
+        file += makeFrame(intKey(7)); // removes: +1 deleted, 7 still counts for the counter
+        file += makeFrame(intKey(4), intValue(4) + QByteArray("trailing bytes are skipped"));
+        const LoadResult result = BoxLoader::load(file, m_codecs);
+
+        QCOMPARE(keysOf(result), (QList<Key>{quint32(1), quint32(3), quint32(4), QStringLiteral("a"), QStringLiteral("b")}));
+        QCOMPARE(result.deleted, 2u);
+        QCOMPARE(result.autoIncrement, 7);
+        QCOMPARE(result.frames, 9);
+        QCOMPARE(std::get<QString>(result.entries[1].value), QStringLiteral("three again"));
+        QCOMPARE(std::get<qint64>(result.entries[2].value), 4);
+        QCOMPARE(result.validBytes, file.size());
+        // The entry remembers the frame that last wrote it.
+        const qsizetype againAt = file.indexOf("three again") - 4 - 1 - 5 - 4;
+        QCOMPARE(qsizetype(result.entries[1].ref.offset), againAt);
+    }
+
+    void emptyDataIsAnEmptyBox()
+    {
+        const LoadResult result = BoxLoader::load(QByteArrayView(), m_codecs);
+        QVERIFY(result.entries.empty());
+        QCOMPARE(result.autoIncrement, -1);
+        QCOMPARE(result.validBytes, 0);
+    }
+
+    void impossibleLengthsStopLoading_data()
+    {
+        QTest::addColumn<QByteArray>("tail");
+        QTest::addRow("three bytes left") << QByteArray::fromHex("0d0000");
+        QTest::addRow("length below 8") << QByteArray::fromHex("07000000000000000000");
+        QTest::addRow("length beyond the end") << QByteArray::fromHex("ffffffff00050000");
+        QTest::addRow("zero length") << QByteArray(16, '\0');
+    }
+
+    void impossibleLengthsStopLoading()
+    {
+        QFETCH(QByteArray, tail);
+        const QByteArray good = makeFrame(intKey(0), intValue(1));
+        const LoadResult result = BoxLoader::load(good + tail, m_codecs);
+        QCOMPARE(result.entries.size(), size_t(1));
+        QCOMPARE(result.validBytes, good.size());
+    }
+
+    void undecodableFrameFailsTheLoad_data()
+    {
+        QTest::addColumn<QByteArray>("bad");
+        QTest::addColumn<QString>("reason");
+        QTest::addRow("key kind 2") << makeFrame(byte(2) + u32(1), intValue(1)) << "Unknown key kind 2.";
+        QTest::addRow("unknown value type") << makeFrame(intKey(1), byte(7)) << "Unknown value type 7.";
+        QTest::addRow("record without codec") << makeFrame(intKey(1), byte(32) + byte(0)) << "No codec is registered for type id 0.";
+        QTest::addRow("text not UTF-8") << makeFrame(intKey(1), textValue(QByteArray("\xC3\x28"))) << "A text is not valid UTF-8.";
+        QTest::addRow("text key not UTF-8") << makeFrame(textKey("\xFF"), intValue(1)) << "A text is not valid UTF-8.";
+        QTest::addRow("cart line with a missing field")
+            << makeFrame(intKey(1), byte(33) + byte(1) + byte(16) + intValue(1)) << "Type error: field 0 of CartItem is missing.";
+        QTest::addRow("no key at all") << makeFrame(QByteArray()) << "Not enough bytes available.";
+        QTest::addRow("value cut inside the frame") << makeFrame(intKey(1), byte(4) + u32(100) + "abc") << "Not enough bytes available.";
+    }
+
+    void undecodableFrameFailsTheLoad()
+    {
+        QFETCH(QByteArray, bad);
+        QFETCH(QString, reason);
+        const QByteArray good = makeFrame(intKey(0), intValue(1));
+        try {
+            BoxLoader::load(good + bad + good, m_codecs);
+            QFAIL("loaded");
+        } catch (const StoreError &error) {
+            QCOMPARE(QString::fromUtf8(error.what()),
+                     QStringLiteral("The frame at offset %1 cannot be decoded: %2").arg(good.size()).arg(reason));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBoxFormat)
+#include "test_box_format.moc"
