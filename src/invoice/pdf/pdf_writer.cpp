@@ -44,4 +44,24 @@ QByteArray writePages(const QList<Page> &pages, const QString &title)
     return bytes;
 }
 
+bool setCreationDate(QByteArray &pdf, const QDateTime &time)
+{
+    const QByteArray key = "/CreationDate (D:";
+    const qsizetype start = pdf.indexOf(key);
+    if (start < 0)
+        return false;
+    const qsizetype from = start + key.size();
+    const qsizetype end = pdf.indexOf(')', from);
+    if (end < 0)
+        return false;
+    // The writer ends the date with "Z" or with an offset "+HH'mm'"; write
+    // the same form in UTC.
+    QByteArray date = time.toUTC().toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1();
+    date += end - from == 15 ? QByteArray("Z") : QByteArray("+00'00'");
+    if (date.size() != end - from)
+        return false;
+    pdf.replace(from, date.size(), date);
+    return true;
+}
+
 } // namespace lyra::pdf

@@ -5,6 +5,7 @@
 #include "invoice/pdf/paginator.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QList>
 #include <QSizeF>
 #include <QString>
@@ -22,5 +23,10 @@ struct PageFormat {
 // Paginates `flow` (throws LayoutError) and writes the pages.
 QByteArray writePdf(const QList<BlockPtr> &flow, const QString &title = QString());
 QByteArray writePages(const QList<Page> &pages, const QString &title = QString());
+
+// Rewrites the document's creation date (which the writer takes from the
+// clock) in place, so that equal input gives equal bytes. The date keeps its
+// length, so no offset in the file moves. Returns false when none is found.
+bool setCreationDate(QByteArray &pdf, const QDateTime &time);
 
 } // namespace lyra::pdf

@@ -9,7 +9,7 @@ namespace lyra::pdf {
 
 namespace {
 
-constexpr qreal kUnbounded = 1e6;
+constexpr qreal kUnbounded = 1e5; // times kScale stays within QFixed's range
 
 // Text is laid out in the toolkit's own pixels, whose size follows the
 // screen's logical resolution (as QFont resolves point sizes without a
@@ -24,9 +24,15 @@ qreal pointScale()
     return 72.0 / (screen ? qRound(screen->logicalDotsPerInchY()) : 100);
 }
 
+// The font engine rounds pixel sizes to whole pixels (8.2 would become 8), so
+// text is laid out kScale times larger and painted scaled down.
+constexpr qreal kScale = 100;
+
 QFont layoutFont(QFont font)
 {
-    font.setPointSizeF(font.pointSizeF() * pointScale());
+    font.setPointSizeF(font.pointSizeF() * kScale * pointScale());
+    if (font.letterSpacingType() == QFont::AbsoluteSpacing)
+        font.setLetterSpacing(QFont::AbsoluteSpacing, font.letterSpacing() * kScale);
     font.setHintingPreference(QFont::PreferNoHinting);
     return font;
 }
@@ -54,7 +60,7 @@ const TextBlock::Laid &TextBlock::laidOut(qreal lineWidth) const
     QTextOption option(m_alignment | Qt::AlignAbsolute);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     option.setUseDesignMetrics(true);
-    option.setTabStopDistance(m_tabStop);
+    option.setTabStopDistance(m_tabStop * kScale);
     option.setFlags(QTextOption::IncludeTrailingSpaces);
     slot.layout->setTextOption(option);
     slot.layout->setCacheEnabled(true);
@@ -63,14 +69,14 @@ const TextBlock::Laid &TextBlock::laidOut(qreal lineWidth) const
     qreal y = 0;
     slot.layout->beginLayout();
     for (QTextLine line = slot.layout->createLine(); line.isValid(); line = slot.layout->createLine()) {
-        line.setLineWidth(lineWidth);
+        line.setLineWidth(lineWidth * kScale);
         line.setPosition(QPointF(0, y));
         // Font ascent plus descent, unrounded (QTextLine rounds its height up).
         y += line.ascent() + line.descent();
-        slot.widest = qMax(slot.widest, line.naturalTextWidth());
+        slot.widest = qMax(slot.widest, line.naturalTextWidth() / kScale);
     }
     slot.layout->endLayout();
-    slot.height = y;
+    slot.height = y / kScale;
     return slot;
 }
 
@@ -98,8 +104,11 @@ void TextBlock::paint(QPainter &painter, const QSizeF &size) const
     const qreal lineWidth = natural <= size.width() + kEpsilon ? qMax(size.width(), natural) + kEpsilon
                                                                : size.width() + kEpsilon;
     const Laid &laid = laidOut(lineWidth);
+    painter.save();
+    painter.scale(1 / kScale, 1 / kScale);
     painter.setPen(Qt::black);
     laid.layout->draw(&painter, QPointF(0, 0));
+    painter.restore();
 }
 
 } // namespace lyra::pdf
