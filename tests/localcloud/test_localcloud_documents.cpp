@@ -113,23 +113,31 @@ private slots:
     {
         QTest::addColumn<QString>("form");  // how the precondition travels
         QTest::addColumn<bool>("stale");
+        QTest::addColumn<bool>("byAdmin");
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("errorStatus");
 
-        QTest::addRow("RFC 3339, current") << "rfc3339" << false << 200 << "";
-        QTest::addRow("RFC 3339, stale") << "rfc3339" << true << 400 << "FAILED_PRECONDITION";
-        QTest::addRow("seconds and nanos, current") << "seconds" << false << 200 << "";
-        QTest::addRow("seconds and nanos, stale") << "seconds" << true << 400 << "FAILED_PRECONDITION";
-        QTest::addRow("commit, current") << "commit" << false << 200 << "";
-        QTest::addRow("commit, stale") << "commit" << true << 400 << "FAILED_PRECONDITION";
-        QTest::addRow("exists=false on an existing document") << "absent" << false << 409 << "ALREADY_EXISTS";
-        QTest::addRow("commit exists=false on an existing document") << "commit-absent" << false << 409 << "ALREADY_EXISTS";
+        // The rules judge first: a customer's stale append no longer appends to what is
+        // stored, so they refuse it; an administrator's change passes them and the
+        // precondition answers.
+        QTest::addRow("RFC 3339, current") << "rfc3339" << false << false << 200 << "";
+        QTest::addRow("RFC 3339, stale") << "rfc3339" << true << false << 403 << "PERMISSION_DENIED";
+        QTest::addRow("RFC 3339, stale, administrator") << "rfc3339" << true << true << 400 << "FAILED_PRECONDITION";
+        QTest::addRow("seconds and nanos, current") << "seconds" << false << false << 200 << "";
+        QTest::addRow("seconds and nanos, stale, administrator") << "seconds" << true << true << 400 << "FAILED_PRECONDITION";
+        QTest::addRow("commit, current") << "commit" << false << false << 200 << "";
+        QTest::addRow("commit, current, administrator") << "commit" << false << true << 200 << "";
+        QTest::addRow("commit, stale") << "commit" << true << false << 403 << "PERMISSION_DENIED";
+        QTest::addRow("commit, stale, administrator") << "commit" << true << true << 400 << "FAILED_PRECONDITION";
+        QTest::addRow("exists=false on an existing document") << "absent" << false << false << 409 << "ALREADY_EXISTS";
+        QTest::addRow("commit exists=false on an existing document") << "commit-absent" << false << false << 409 << "ALREADY_EXISTS";
     }
 
     void preconditions()
     {
         QFETCH(QString, form);
         QFETCH(bool, stale);
+        QFETCH(bool, byAdmin);
         QFETCH(int, status);
         QFETCH(QString, errorStatus);
         const fx::Session s = customer({fx::entry("a", "01.02.2026")});
@@ -137,6 +145,14 @@ private slots:
         QString version = m_cloud->http.send("GET", path, {}, fx::bearer(s.idToken)).json.value("updateTime").toString();
         QVERIFY(QRegularExpression(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{6}Z$)").match(version).hasMatch());
         const QJsonObject twoEntries{{"invoices", fx::list({fx::entry("a", "01.02.2026"), fx::entry("b", "02.02.2026")})}};
+        QByteArray writerToken = s.idToken;
+        QJsonObject change = twoEntries;
+        if (byAdmin) {
+            writerToken = customer().idToken;
+            QString error;
+            QVERIFY(m_cloud->server().cloud().setRole(QStringLiteral("user%1@lyra.local").arg(m_users), "admin", &error));
+            change = {{"invoices", fx::list({fx::entry("a", "01.02.2026", "03.02.2026")})}};
+        }
         if (stale) {
             // Someone else's change lands first.
             QCOMPARE(m_cloud->http.patch(path + "?updateMask.fieldPaths=invoices", fx::fields(twoEntries),
@@ -148,10 +164,10 @@ private slots:
         if (form.startsWith("commit")) {
             const QJsonObject current = form == "commit" ? QJsonObject{{"updateTime", version}}
                                                          : QJsonObject{{"exists", false}};
-            const QJsonObject write{{"update", QJsonObject{{"name", kName + s.uid}, {"fields", twoEntries}}},
+            const QJsonObject write{{"update", QJsonObject{{"name", kName + s.uid}, {"fields", change}}},
                                     {"updateMask", QJsonObject{{"fieldPaths", QJsonArray{"invoices"}}}},
                                     {"currentDocument", current}};
-            r = m_cloud->http.post(fx::kDocs + ":commit", {{"writes", QJsonArray{write}}}, fx::bearer(s.idToken));
+            r = m_cloud->http.post(fx::kDocs + ":commit", {{"writes", QJsonArray{write}}}, fx::bearer(writerToken));
             if (status == 200) {
                 QCOMPARE(r.json.value("writeResults").toArray().size(), 1);
                 QVERIFY(r.json.value("commitTime").toString() > version);
@@ -165,7 +181,7 @@ private slots:
                              .arg(*micros / 1000000).arg((*micros % 1000000) * 1000);
             else
                 query += "&currentDocument.exists=false";
-            r = m_cloud->http.patch(path + query, fx::fields(twoEntries), fx::bearer(s.idToken));
+            r = m_cloud->http.patch(path + query, fx::fields(change), fx::bearer(writerToken));
         }
         QVERIFY2(r.status == status, r.body);
         if (status != 200) {
@@ -175,13 +191,13 @@ private slots:
         }
     }
 
-    void existsTrueOnMissingDocumentIsNotFound()
+    void existsTrueOnMissingDocumentIsAnUpdateTheRulesRefuse()
     {
         const fx::Session s = fx::signUp(m_cloud->http, "later@lyra.local");
         const HttpResult r = m_cloud->http.patch(fx::kDocs + "/users/" + s.uid + "?currentDocument.exists=true",
                                                  customerDoc("later@lyra.local"), fx::bearer(s.idToken));
-        QCOMPARE(r.status, 404);
-        QCOMPARE(r.errorMessage(), "No document to update: " + kName + s.uid);
+        QCOMPARE(r.status, 403);
+        QCOMPARE(m_cloud->http.send("GET", fx::kDocs + "/users/" + s.uid, {}, fx::bearer(s.idToken)).status, 404);
     }
 
     void updateTimesStrictlyIncrease()

@@ -1,6 +1,7 @@
 // The access rules as one table of allowed and refused requests, run against
 // the local cloud and against the vendor's database emulator loaded with
-// deploy/firebase/firestore.rules, so the shipped rules file is proven too.
+// deploy/firebase/firestore.rules, so the shipped rules file is proven too;
+// and the precondition and paging answers compared the same way.
 #include "cloud_fixture.h"
 
 #include <QFileInfo>
@@ -205,6 +206,77 @@ private:
         }
     }
 
+    // Preconditions and paging, whose answers clients key on, on either backend.
+    void conformanceTable()
+    {
+        QTest::addColumn<QString>("op");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("errorStatus");
+        QTest::addRow("exists=false on an existing document") << "exists-false" << 409 << "ALREADY_EXISTS";
+        // The rules judge before the preconditions: an update of nothing is refused by them.
+        QTest::addRow("exists=true on a missing document") << "exists-true-missing" << 403 << "PERMISSION_DENIED";
+        QTest::addRow("reading a missing own document") << "get-missing" << 404 << "NOT_FOUND";
+        QTest::addRow("commit with the current update time") << "commit-current" << 200 << "";
+        // A customer's stale append is no longer an append of what is stored: the rules refuse it.
+        QTest::addRow("customer's commit with a stale update time") << "commit-stale" << 403 << "PERMISSION_DENIED";
+        QTest::addRow("seconds and nanos, current") << "seconds-current" << 200 << "";
+        QTest::addRow("customer's seconds and nanos, stale") << "seconds-stale" << 403 << "PERMISSION_DENIED";
+        // The administrator's change passes the rules, so the precondition speaks.
+        QTest::addRow("administrator's commit, current") << "admin-commit-current" << 200 << "";
+        QTest::addRow("administrator's commit with a stale update time") << "admin-commit-stale" << 400 << "FAILED_PRECONDITION";
+        QTest::addRow("administrator's seconds and nanos, stale") << "admin-seconds-stale" << 400 << "FAILED_PRECONDITION";
+        QTest::addRow("a page of one names the next page") << "page" << 200 << "";
+    }
+
+    void conform(HttpClient &http)
+    {
+        QFETCH(QString, op);
+        QFETCH(int, status);
+        QFETCH(QString, errorStatus);
+        const Actor a = m_actors["A"];
+        const Actor c = m_actors["C"];
+        const QString own = fx::kDocs + "/users/" + a.uid;
+        const QJsonObject appended{{"invoices", fx::list(invoicesFor("A", "append-formed"))}};
+        HttpResult r;
+        if (op == "exists-false") {
+            r = http.patch(own + "?currentDocument.exists=false", fx::fields(docOf(a, "customer", {})), fx::bearer(a.token));
+        } else if (op == "exists-true-missing") {
+            r = http.patch(fx::kDocs + "/users/" + c.uid + "?currentDocument.exists=true",
+                           fx::fields(docOf(c, "customer", {})), fx::bearer(c.token));
+        } else if (op == "get-missing") {
+            r = http.send("GET", fx::kDocs + "/users/" + c.uid, {}, fx::bearer(c.token));
+        } else if (op == "page") {
+            r = http.send("GET", fx::kDocs + "/users?pageSize=1", {}, fx::bearer(m_actors["admin"].token));
+            QCOMPARE(r.json.value("documents").toArray().size(), 1);
+            QVERIFY(!r.json.value("nextPageToken").toString().isEmpty());
+        } else {
+            const bool byAdmin = op.startsWith("admin-");
+            const Actor writer = byAdmin ? m_actors["admin"] : a;
+            const QJsonObject change = byAdmin ? QJsonObject{{"invoices", fx::list(invoicesFor("A", "mark-paid"))}} : appended;
+            const QString version = http.send("GET", own, {}, fx::bearer(writer.token)).json.value("updateTime").toString();
+            const auto micros = DocumentsApi::parseTime(version);
+            QVERIFY(micros.has_value());
+            if (op.endsWith("stale")) {
+                // Another change lands between the read and the write.
+                QCOMPARE(http.patch(own + "?updateMask.fieldPaths=invoices", fx::fields(appended), fx::bearer(a.token)).status, 200);
+            }
+            if (op.contains("commit")) {
+                const QJsonObject write{{"update", QJsonObject{{"name", kName + a.uid}, {"fields", change}}},
+                                        {"updateMask", QJsonObject{{"fieldPaths", QJsonArray{"invoices"}}}},
+                                        {"currentDocument", QJsonObject{{"updateTime", version}}}};
+                r = http.post(fx::kDocs + ":commit", {{"writes", QJsonArray{write}}}, fx::bearer(writer.token));
+            } else {
+                r = http.patch(own + QStringLiteral("?updateMask.fieldPaths=invoices&currentDocument.updateTime.seconds=%1"
+                                                    "&currentDocument.updateTime.nanos=%2")
+                                         .arg(*micros / 1000000).arg((*micros % 1000000) * 1000),
+                               fx::fields(change), fx::bearer(writer.token));
+            }
+        }
+        QVERIFY2(r.status == status, r.body);
+        if (!errorStatus.isEmpty())
+            QCOMPARE(r.errorStatus(), errorStatus);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -273,6 +345,31 @@ private slots:
             QVERIFY2(r.status == 200, r.body);
         });
         check(m_emulatorHttp);
+    }
+
+    void localCloudConformance_data() { conformanceTable(); }
+    void localCloudConformance()
+    {
+        m_actors = m_cloudActors;
+        resetDocuments([this](const QString &id, const std::optional<QJsonObject> &fields) {
+            QVERIFY(m_cloud->server().cloud().writeDocument("users", id, fields));
+        });
+        conform(m_cloud->http);
+    }
+
+    void vendorEmulatorConformance_data() { conformanceTable(); }
+    void vendorEmulatorConformance()
+    {
+        if (!m_emulator)
+            QSKIP(qPrintable("peer check skipped: " + m_emulatorMissing));
+        m_actors = m_emulatorActors;
+        resetDocuments([this](const QString &id, const std::optional<QJsonObject> &fields) {
+            const QString path = fx::kDocs + "/users/" + id;
+            const HttpResult r = fields ? m_emulatorHttp.patch(path, fx::fields(*fields), {{"Authorization", "Bearer owner"}})
+                                        : m_emulatorHttp.send("DELETE", path, {}, {{"Authorization", "Bearer owner"}});
+            QVERIFY2(r.status == 200, r.body);
+        });
+        conform(m_emulatorHttp);
     }
 };
 

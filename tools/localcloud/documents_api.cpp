@@ -322,21 +322,6 @@ HttpResponse DocumentsApi::apply(const QList<Write> &writes, const AuthContext &
         Slot &slot = state[key];
         const QString name = documentName(write.collection, write.id);
         const std::optional<StoredDocument> &before = slot.document;
-        if (write.precondition.exists == true && !before)
-            return errors::firestore(404, "NOT_FOUND", QStringLiteral("No document to update: %1").arg(name));
-        if (write.precondition.exists == false && before)
-            return errors::firestore(409, "ALREADY_EXISTS", QStringLiteral("Document already exists: %1").arg(name));
-        if (write.precondition.updateUs) {
-            if (!before)
-                return errors::firestore(404, "NOT_FOUND", QStringLiteral("No document to update: %1").arg(name));
-            if (before->updateUs != *write.precondition.updateUs) {
-                return errors::firestore(400, "FAILED_PRECONDITION",
-                                         QStringLiteral("the stored version (%1) does not match the required "
-                                                        "base version (%2)")
-                                             .arg(before->updateUs * 1000)
-                                             .arg(*write.precondition.updateUs * 1000));
-            }
-        }
         std::optional<QJsonObject> after;
         if (write.fields) {
             if (write.mask) {
@@ -352,16 +337,40 @@ HttpResponse DocumentsApi::apply(const QList<Write> &writes, const AuthContext &
                 after = *write.fields;
             }
         }
-        const auto beforeFields = before ? std::optional<QJsonObject>(before->fields) : std::nullopt;
-        // The role is looked up only when the owner's rules alone do not allow the write.
-        bool allowed = AccessRules::allowWrite(auth, write.collection, write.id, beforeFields, after, false);
-        if (!allowed) {
-            if (!admin)
-                admin = callerIsAdmin(auth);
-            allowed = *admin && AccessRules::allowWrite(auth, write.collection, write.id, beforeFields, after, true);
+        // As the hosted service does, the rules judge the write before the preconditions
+        // do, and the precondition names the kind of write: exists=false a create,
+        // exists=true or an update time an update. So a write based on a stale read is
+        // refused by the rules whenever it is no longer an allowed change of what is stored.
+        const bool isCreate = write.precondition.exists == false
+            || (!write.precondition.exists && !write.precondition.updateUs && !before);
+        bool allowed = false;
+        if (isCreate || before) {
+            const auto ruleBefore = isCreate ? std::nullopt : std::optional<QJsonObject>(before->fields);
+            // The role is looked up only when the owner's rules alone do not allow the write.
+            allowed = AccessRules::allowWrite(auth, write.collection, write.id, ruleBefore, after, false);
+            if (!allowed) {
+                if (!admin)
+                    admin = callerIsAdmin(auth);
+                allowed = *admin && AccessRules::allowWrite(auth, write.collection, write.id, ruleBefore, after, true);
+            }
         }
         if (!allowed)
             return errors::permissionDenied();
+        if (write.precondition.exists == true && !before)
+            return errors::firestore(404, "NOT_FOUND", QStringLiteral("No document to update: %1").arg(name));
+        if (write.precondition.exists == false && before)
+            return errors::firestore(409, "ALREADY_EXISTS", QStringLiteral("Document already exists: %1").arg(name));
+        if (write.precondition.updateUs) {
+            if (!before)
+                return errors::firestore(404, "NOT_FOUND", QStringLiteral("No document to update: %1").arg(name));
+            if (before->updateUs != *write.precondition.updateUs) {
+                return errors::firestore(400, "FAILED_PRECONDITION",
+                                         QStringLiteral("the stored version (%1) does not match the required "
+                                                        "base version (%2)")
+                                             .arg(before->updateUs * 1000)
+                                             .arg(*write.precondition.updateUs * 1000));
+            }
+        }
         if (before)
             latestBefore = std::max(latestBefore, before->updateUs);
         if (after) {
