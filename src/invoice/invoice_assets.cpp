@@ -1,6 +1,5 @@
 #include "invoice/invoice_assets.h"
 
-#include "core/utilities/debug_log.h"
 #include "invoice/invoice_error.h"
 
 #include <QCryptographicHash>
@@ -74,7 +73,6 @@ InvoiceAssets loadInvoiceAssets(const QString &assetsDir)
         fail(QString::fromLatin1(InvoiceAssets::kLogoPath), QStringLiteral("not an SVG drawing"));
     assets.stamp = readPng(dir, InvoiceAssets::kStampPath);
     assets.signature = readPng(dir, InvoiceAssets::kSignaturePath);
-    qCDebug(lcInvoice) << "invoice assets read from" << dir.absolutePath();
     return assets;
 }
 

@@ -207,7 +207,20 @@ void drawRimText(QPainter &p, QPointF centre, qreal radius, const QString &text,
     }
 }
 
-// Ink never lies evenly: thin the colour in small random patches.
+// One ink colour everywhere, the shape in the alpha channel only: the
+// colour plane then costs next to nothing in a PDF.
+QImage inkOnly(const QImage &drawn, const QColor &colour)
+{
+    QImage img = drawn.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < img.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(img.scanLine(y));
+        for (int x = 0; x < img.width(); ++x)
+            line[x] = qRgba(colour.red(), colour.green(), colour.blue(), qAlpha(line[x]));
+    }
+    return img;
+}
+
+// Ink never lies evenly: thin it in soft random patches.
 void wearInk(QImage &img, quint32 seed, int strength)
 {
     QRandomGenerator rng(seed);
@@ -220,24 +233,21 @@ void wearInk(QImage &img, quint32 seed, int strength)
         auto *line = reinterpret_cast<QRgb *>(img.scanLine(y));
         const uchar *m = mask.constScanLine(y);
         for (int x = 0; x < img.width(); ++x) {
-            const int a = qAlpha(line[x]);
-            if (a == 0)
-                continue;
             const int cut = qMax(0, int(m[x]) - 150) * strength / 105;
-            const int keep = qMax(0, 255 - cut);
-            line[x] = qRgba(qRed(line[x]) * keep / 255, qGreen(line[x]) * keep / 255,
-                            qBlue(line[x]) * keep / 255, a * keep / 255);
+            line[x] = qRgba(qRed(line[x]), qGreen(line[x]), qBlue(line[x]), qAlpha(line[x]) * (255 - cut) / 255);
         }
     }
 }
 
 QImage stamp()
 {
+    // Drawn on a 360 grid, stored at 300 px (about 240 dpi at 90 pt).
     const int size = 360;
-    QImage img = canvas(size, size);
+    QImage img = canvas(300, 300);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
+    p.scale(300.0 / size, 300.0 / size);
     const QPointF c(size / 2.0, size / 2.0);
     p.setBrush(Qt::NoBrush);
     p.setPen(QPen(ink, 6));
@@ -262,8 +272,9 @@ QImage stamp()
     centred(222, font(13, true), QStringLiteral("ОГРН 1027809214570"));
     centred(246, font(13, false), QStringLiteral("★ для документов ★"));
     p.end();
-    wearInk(img, 1204, 90);
-    return img;
+    QImage inked = inkOnly(img, ink);
+    wearInk(inked, 1204, 90);
+    return inked;
 }
 
 QImage signature()
@@ -321,7 +332,7 @@ QImage signature()
         p.drawLine(fl[i - 1], fl[i]);
     }
     p.end();
-    return img;
+    return inkOnly(img, penInk);
 }
 
 void softDisc(QPainter &p, QSizeF size)
