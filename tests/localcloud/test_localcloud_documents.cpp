@@ -3,6 +3,7 @@
 #include "cloud_fixture.h"
 
 #include <QRegularExpression>
+#include <QTcpSocket>
 
 using namespace lyra::localcloud;
 
@@ -311,6 +312,32 @@ private slots:
         QCOMPARE(r.status, 413);
         QCOMPARE(r.json.value("error").toObject().value("code").toInt(), 413);
         QCOMPARE(m_cloud->http.send("GET", fx::kDocs + "/users/" + s.uid, {}, fx::bearer(s.idToken)).status, 200);
+    }
+
+    void garbageOnTheWireLeavesTheServerRunning_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addRow("binary noise") << QByteArray("\x00\xff\x13\x37garbage\r\n\r\n", 17);
+        QTest::addRow("request line only") << QByteArray("GET\r\n\r\n");
+        QTest::addRow("lying content length") << QByteArray("POST /v1/x HTTP/1.1\r\nContent-Length: -5\r\n\r\nabc");
+        QTest::addRow("header without colon") << QByteArray("GET / HTTP/1.1\r\nnonsense\r\n\r\n");
+        QTest::addRow("percent escapes cut short") << QByteArray("GET /v1/projects/%E0%A/databases/%/documents/users/%ZZ HTTP/1.1\r\nHost: x\r\n\r\n");
+        QTest::addRow("query of separators") << QByteArray("GET /v0/b/demo-lyra.appspot.com/o/x?&&==&=&alt=&token HTTP/1.1\r\nHost: x\r\n\r\n");
+    }
+
+    void garbageOnTheWireLeavesTheServerRunning()
+    {
+        QFETCH(QByteArray, bytes);
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, m_cloud->server().port());
+        QVERIFY(socket.waitForConnected(5000));
+        socket.write(bytes);
+        socket.waitForBytesWritten(1000);
+        socket.waitForReadyRead(500);
+        const QByteArray answer = socket.readAll();
+        QVERIFY2(answer.isEmpty() || answer.startsWith("HTTP/1.1 4"), answer.constData());
+        socket.abort();
+        QCOMPARE(m_cloud->http.send("GET", "/").status, 200);
     }
 
     void wrongAuthorizationIsUnauthenticated_data()
