@@ -16,6 +16,7 @@
 #include <QDate>
 #include <QFile>
 #include <QGuiApplication>
+#include <QHashFunctions>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
@@ -45,8 +46,10 @@ bool readInvoiceNumber(const QJsonValue &value, qint64 *number)
 
 int render(const QStringList &args)
 {
-    if (args.size() != 3 || args[0] != QLatin1String("render"))
+    if (args.size() != 3 || args[0] != QLatin1String("render")) {
+        err(QStringLiteral("usage: lyra invoice render ORDER.json OUT.pdf"));
         return Usage;
+    }
     // Fonts and painting need the GUI application object; the tool's start
     // creates one for this command.
     if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
@@ -81,6 +84,12 @@ int render(const QStringList &args)
     }
     if (!fixed)
         number = invoice::drawInvoiceNumber();
+
+    // The PDF writer orders the embedded fonts by hash; with a fixed number
+    // the bytes must repeat, so this run hashes deterministically (every hash
+    // keeps the seed it was made with, so earlier ones are unaffected).
+    if (fixed)
+        QHashSeed::setDeterministicGlobalSeed();
 
     Settings settings = Settings::defaults();
     settings.readIni();

@@ -36,7 +36,8 @@ struct Run {
 Run lyra(const QStringList &args)
 {
     QProcess process;
-    process.start(QStringLiteral(LYRA_CLI_PATH), args);
+    // LYRA_CLI runs the checks against another build of the tool.
+    process.start(qEnvironmentVariable("LYRA_CLI", QStringLiteral(LYRA_CLI_PATH)), args);
     process.waitForFinished(60000);
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
             QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
