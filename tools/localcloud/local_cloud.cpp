@@ -116,10 +116,6 @@ bool LocalCloud::ensureAccount(const QString &email, const QString &password, co
     return setRole(normalized, role, error);
 }
 
-} // namespace lyra::localcloud
-
-namespace lyra::localcloud {
-
 bool LocalCloud::writeDocument(const QString &collection, const QString &id, const std::optional<QJsonObject> &fields)
 {
     if (!fields)

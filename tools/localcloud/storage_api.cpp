@@ -4,6 +4,7 @@
 #include "service_errors.h"
 
 #include <QCryptographicHash>
+#include <QtEndian>
 #include <QJsonDocument>
 #include <QUrl>
 #include <QUuid>
@@ -158,10 +159,8 @@ HttpResponse StorageApi::upload(const HttpRequest &request, const AuthContext &a
     object.size = bytes.size();
     object.md5 = QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toBase64();
     const quint32 crc = crc32c(bytes);
-    const QByteArray crcBytes{reinterpret_cast<const char *>(std::array<quint8, 4>{
-                                  quint8(crc >> 24), quint8(crc >> 16), quint8(crc >> 8), quint8(crc)}
-                                                                 .data()),
-                              4};
+    QByteArray crcBytes(4, Qt::Uninitialized);
+    qToBigEndian(crc, crcBytes.data());  // reported big-endian, base64
     object.crc32c = crcBytes.toBase64();
     object.createdUs = object.updatedUs = m_store.nextTimestampUs();
     object.generation = object.createdUs;
