@@ -50,12 +50,6 @@ int render(const QStringList &args)
         err(QStringLiteral("usage: lyra invoice render ORDER.json OUT.pdf"));
         return Usage;
     }
-    // Fonts and painting need the GUI application object; the tool's start
-    // creates one for this command.
-    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
-        err(QStringLiteral("invoice render: no GUI application object to draw with"));
-        return Usage;
-    }
 
     QFile file(args[1]);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -84,6 +78,13 @@ int render(const QStringList &args)
     }
     if (!fixed)
         number = invoice::drawInvoiceNumber();
+
+    // Fonts and painting need the GUI application object; the tool's start
+    // creates one for this command.
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        err(QStringLiteral("invoice render: no GUI application object to draw with"));
+        return Usage;
+    }
 
     // The PDF writer orders the embedded fonts by hash; with a fixed number
     // the bytes must repeat, so this run hashes deterministically (every hash

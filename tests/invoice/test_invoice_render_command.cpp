@@ -106,8 +106,6 @@ private slots:
         const QString pdf = m_dir.filePath(QStringLiteral("bad.pdf"));
         const Run run = lyra({QStringLiteral("invoice"), QStringLiteral("render"),
                               write(QStringLiteral("bad.json"), json), pdf});
-        if (run.err.contains(QStringLiteral("no GUI application object")))
-            QSKIP("the lyra tool does not yet start a GUI application for this command");
         QCOMPARE(run.exitCode, 2);
         QCOMPARE(run.out, QString());
         QVERIFY2(run.err.contains(message), qPrintable(run.err));
