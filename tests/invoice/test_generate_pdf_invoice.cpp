@@ -45,14 +45,15 @@ struct FakeFiler {
     }
 };
 
-QCoro::Task<QString> issue(FakeFiler &fake, const QString &assetsDir)
+QCoro::Task<QString> issue(FakeFiler &fake, const QString &assetsDir,
+                           QString name = QStringLiteral("Розетка"))
 {
     return generatePdfInvoice(QStringLiteral("–2%"), QStringLiteral("ИП Петров, ИНН 7701234567, г. Тверь, тел: 1"),
                               QStringLiteral("Самовывоз г.Москва 1я ул.Складская д.4"), QStringLiteral("0,00"),
                               QStringLiteral("2 450,00"), QStringLiteral("408,33"),
                               QStringLiteral("Две тысячи четыреста пятьдесят рублей 00 копеек"),
                               QStringLiteral("05.03.2024"),
-                              {{QStringLiteral("1"), QStringLiteral("Розетка"), QStringLiteral("2 шт"),
+                              {{QStringLiteral("1"), name, QStringLiteral("2 шт"),
                                 QStringLiteral("1 250,00"), QStringLiteral("2 500,00"), QStringLiteral("5 дней")}},
                               QStringLiteral("1"), fake.filer(), assetsDir, QStringLiteral("www.lyra-energo.ru"));
 }
@@ -106,6 +107,19 @@ private slots:
         fake.taken = [](const QString &) { return true; };
         QVERIFY_THROWS_EXCEPTION(InvoiceError, runTask(issue(fake, assetsDirectory())));
         QCOMPARE(fake.asked.size(), kInvoiceNumberAttempts);
+        QVERIFY(fake.uploaded.isEmpty());
+    }
+
+    void layoutFailureFilesNothing()
+    {
+        // Laid out off the UI thread; its error must still arrive here.
+        FakeFiler fake;
+        try {
+            runTask(issue(fake, assetsDirectory(), QStringLiteral("наименование ").repeated(3000)));
+            QFAIL("no error");
+        } catch (const InvoiceError &e) {
+            QVERIFY2(QString::fromUtf8(e.what()).contains(QStringLiteral("does not fit")), e.what());
+        }
         QVERIFY(fake.uploaded.isEmpty());
     }
 
