@@ -243,14 +243,15 @@ private slots:
     void shortLivedTokenExpiresAndRefreshRenewsIt()
     {
         ServerOptions options;
-        options.tokenLifetimeSeconds = 1;
+        // Expiry is counted from the whole second of issue, so a token lives 2 to 3 s here.
+        options.tokenLifetimeSeconds = 3;
         CloudFixture cloud(options);
         const fx::Session session = fx::signUp(cloud.http, "short@lyra.local");
         const QString own = fx::kDocs + "/users/" + session.uid;
         const QJsonObject doc = fx::fields({{"email", fx::str("short@lyra.local")}, {"rool", fx::str("customer")}});
         QCOMPARE(cloud.http.patch(own, doc, fx::bearer(session.idToken)).status, 200);
 
-        QTest::qWait(2100);
+        QTest::qWait(3200);
         const HttpResult stale = cloud.http.send("GET", own, {}, fx::bearer(session.idToken));
         QCOMPARE(stale.status, 401);
         QCOMPARE(stale.errorStatus(), QString("UNAUTHENTICATED"));
@@ -263,7 +264,7 @@ private slots:
             {{"Content-Type", "application/x-www-form-urlencoded"}});
         QCOMPARE(refreshed.status, 200);
         QCOMPARE(refreshed.json.value("token_type").toString(), QString("Bearer"));
-        QCOMPARE(refreshed.json.value("expires_in").toString(), QString("1"));
+        QCOMPARE(refreshed.json.value("expires_in").toString(), QString("3"));
         QCOMPARE(refreshed.json.value("user_id").toString(), session.uid);
         QCOMPARE(refreshed.json.value("refresh_token").toString(), session.refreshToken);
         QCOMPARE(refreshed.json.value("access_token"), refreshed.json.value("id_token"));
