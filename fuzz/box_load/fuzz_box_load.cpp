@@ -1,0 +1,126 @@
+// Any bytes as a box file: opening must load, repair or fail with an error;
+// never crash or hang. A box that opened must open again unchanged (the
+// repair is complete the first time) and take a write.
+
+#include "core/models/cart_item.h"
+#include "core/models/cart_item_adapter.h"
+#include "core/models/hardware_adapter.h"
+#include "core/store/box.h"
+#include "core/store/box_loader.h"
+#include "core/store/box_store.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <cstdint>
+#include <cstdlib>
+#include <exception>
+#include <optional>
+#include <type_traits>
+
+using namespace lyra;
+
+namespace {
+
+std::unique_ptr<store::BoxStore> newStore(const QString &directory)
+{
+    auto store = std::make_unique<store::BoxStore>();
+    store->initialise(directory);
+    store->registerCodec(std::make_shared<HardwareAdapter>());
+    store->registerCodec(std::make_shared<CartItemAdapter>());
+    return store;
+}
+
+// Runs a task to its end on the event loop (no test library in fuzz builds).
+template<typename T>
+T runTask(QCoro::Task<T> &&task)
+{
+    QEventLoop loop;
+    std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> result;
+    std::exception_ptr error;
+    bool done = false;
+    auto wrapper = [&]() -> QCoro::Task<> {
+        try {
+            if constexpr (std::is_void_v<T>) {
+                co_await std::move(task);
+                result.emplace(true);
+            } else {
+                result.emplace(co_await std::move(task));
+            }
+        } catch (...) {
+            error = std::current_exception();
+        }
+        done = true;
+        loop.quit();
+    };
+    auto running = wrapper();
+    if (!done)
+        loop.exec();
+    if (error)
+        std::rethrow_exception(error);
+    if constexpr (!std::is_void_v<T>)
+        return std::move(*result);
+}
+
+void check(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    static int argc = 1;
+    static char name[] = "fuzz_box_load";
+    static char *argv[] = {name, nullptr};
+    static QCoreApplication *app = new QCoreApplication(argc, argv);
+    static QTemporaryDir *dir = new QTemporaryDir();
+    Q_UNUSED(app);
+
+    const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+    const QString path = dir->filePath(QStringLiteral("fuzz.vesk"));
+    {
+        QFile file(path);
+        check(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        check(file.write(bytes) == bytes.size());
+    }
+
+    auto store = newStore(dir->path());
+    store::Box *box = nullptr;
+    try {
+        box = runTask(store->openBox<CartItem>(QStringLiteral("fuzz")));
+    } catch (const store::StoreError &) {
+        // Failing is allowed; the file must then be as it was.
+        QFile file(path);
+        check(file.open(QIODevice::ReadOnly));
+        check(file.readAll() == bytes);
+        return 0;
+    }
+    const qsizetype length = box->length();
+    QByteArray kept;
+    {
+        QFile file(path);
+        check(file.open(QIODevice::ReadOnly));
+        kept = file.readAll();
+    }
+    // A repair only ever cuts the tail.
+    check(kept.size() == box->writeOffset());
+    check(bytes.startsWith(kept));
+    runTask(box->close());
+
+    store = newStore(dir->path());
+    box = runTask(store->openBox<CartItem>(QStringLiteral("fuzz")));
+    check(box->length() == length);
+    check(QFileInfo(path).size() == kept.size());
+    const quint32 key = runTask(box->add(qint64(1)));
+    check(box->indexOf(key) >= 0);
+    runTask(box->compact());
+    runTask(box->close());
+    return 0;
+}
