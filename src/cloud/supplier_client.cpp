@@ -106,7 +106,8 @@ QCoro::Task<SupplierClient::Answer> SupplierClient::get(QUrl url, bool reportPro
 
 QCoro::Task<QString> SupplierClient::fetchDate()
 {
-    const Answer answer = co_await get(dateUrl(), false);
+    QCoro::Task<Answer> request = get(dateUrl(), false);
+    const Answer answer = co_await request;
     if (answer.status != 200) {
         qCWarning(lcCloud) << "date endpoint answered with status" << answer.status;
         throw SupplierError(QStringLiteral("Failed to fetch date"), answer.status);
@@ -121,7 +122,8 @@ QCoro::Task<QString> SupplierClient::fetchDate()
 
 QCoro::Task<QByteArray> SupplierClient::fetchPriceList()
 {
-    Answer answer = co_await get(priceListUrl(), true);
+    QCoro::Task<Answer> request = get(priceListUrl(), true);
+    Answer answer = co_await request;
     if (answer.status != 200) {
         qCWarning(lcCloud) << "price list answered with status" << answer.status;
         throw SupplierError(QStringLiteral("Failed to load"), answer.status);

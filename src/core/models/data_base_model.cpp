@@ -117,7 +117,9 @@ QCoro::Task<store::Box *> DataBaseModel::openData(store::BoxStore *store)
 {
     if (!store->isCodecRegistered(HardwareAdapter::TypeId))
         store->registerCodec(std::make_shared<HardwareAdapter>());
-    co_return co_await store->openBox<Hardware>(QString::fromLatin1(boxName));
+    const QString name = QString::fromLatin1(boxName);
+    QCoro::Task<store::Box *> opening = store->openBox<Hardware>(name);
+    co_return co_await opening;
 }
 
 QCoro::Task<QList<std::shared_ptr<Hardware>>> DataBaseModel::containsItems(QString query) const
@@ -205,7 +207,8 @@ QCoro::Task<QString> DataBaseModel::downloadDatabaseIn(store::BoxStore *store, N
     // Only now, with every record built, is the box touched.
     co_await box->clear();
     co_await box->compact();
-    co_await box->addAll(std::move(records));
+    QCoro::Task<QList<quint32>> adding = box->addAll(std::move(records));
+    co_await adding;
     debugLine(QStringLiteral("✅Добавление в БД завершено."));
     debugLine(QStringLiteral("Количество позиций в БД: ") + QString::number(box->length()));
 

@@ -3,9 +3,11 @@
 // prepared answers, one connection per request.
 
 #include <QHash>
+#include <QMetaType>
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUrl>
 
 struct PreparedAnswer {
@@ -14,7 +16,9 @@ struct PreparedAnswer {
     QByteArray body;
     bool sendLength = true; // without it the body ends when the connection closes
     bool hang = false;      // never answer
+    bool split = false;     // the body in three parts over 600 ms
 };
+Q_DECLARE_METATYPE(PreparedAnswer)
 
 class TestSupplierServer : public QTcpServer {
 public:
@@ -64,9 +68,21 @@ private:
             out += "Content-Type: " + answer.contentType + "\r\n";
         if (answer.sendLength)
             out += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n";
-        out += "\r\n" + answer.body;
-        socket->write(out);
-        socket->disconnectFromHost();
+        out += "\r\n";
+        if (!answer.split) {
+            socket->write(out + answer.body);
+            socket->disconnectFromHost();
+            return;
+        }
+        // Qt reports progress only when data arrives 150 ms or more after
+        // its last report, so the body comes in three parts 300 ms apart.
+        const qsizetype third = answer.body.size() / 3;
+        socket->write(out + answer.body.left(third));
+        QTimer::singleShot(300, socket, [socket, part = answer.body.mid(third, third)] { socket->write(part); });
+        QTimer::singleShot(600, socket, [socket, rest = answer.body.mid(2 * third)] {
+            socket->write(rest);
+            socket->disconnectFromHost();
+        });
     }
 
     QHash<QTcpSocket *, QByteArray> m_buffers;
