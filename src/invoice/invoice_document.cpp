@@ -185,8 +185,10 @@ BlockPtr InvoiceDocument::buildPaymentTable() const
                                    })}}));
 
     auto payment = column(Column::Center, {
-                                              wideText(QStringLiteral("Образец заполнения платежного поручения"),
-                                                       font(true, 9), Qt::AlignHCenter),
+                                              // Centred over the 465 pt rows, which
+                                              // start at the left edge.
+                                              text(QStringLiteral("Образец заполнения платежного поручения"),
+                                                   font(true, 9), Qt::AlignHCenter),
                                               vgap(2),
                                               first,
                                               second,

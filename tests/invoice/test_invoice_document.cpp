@@ -107,7 +107,7 @@ private slots:
         }
     }
 
-    void titleAtTheLeftMargin()
+    void blocksAgainstTheLeftEdge()
     {
         PdfReader pdf(render(order(1)));
         const auto title = pdf.find(0, QStringLiteral("Счет-оферта №ГКП1-123456789 от 05.03.2024"));
@@ -115,6 +115,18 @@ private slots:
         QVERIFY2(qAbs(title->left() - kMargin) < 1.5, qPrintable(QString::number(title->left())));
         // Bold 14 pt: taller than the 9 pt texts around it.
         QVERIFY(title->height() > 12);
+        // The payment order's 465 pt rows start at the left edge; only the
+        // cells' leading space lies between border and text.
+        for (const QString &cell : {QStringLiteral("ФИЛИАЛ"), QStringLiteral("ИНН 7813046520"),
+                                    QStringLiteral("Оплата по заказу клиента")}) {
+            const auto box = pdf.find(0, cell);
+            QVERIFY(box);
+            QVERIFY2(box->left() > kMargin && box->left() < kMargin + 4, qPrintable(cell));
+        }
+        // and its heading is centred over them.
+        const auto heading = pdf.find(0, QStringLiteral("Образец заполнения платежного поручения"));
+        QVERIFY(heading);
+        QVERIFY2(qAbs(heading->center().x() - (kMargin + 465.0 / 2)) < 1.5, qPrintable(QString::number(heading->center().x())));
     }
 
     void totalsRows_data()

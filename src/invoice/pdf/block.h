@@ -54,6 +54,10 @@ private:
     QString m_name;
 };
 
+// Paints `block` at the painter's origin. With LYRA_PDF_OUTLINE=1 in the
+// environment every box is outlined in thin red, to see the layout.
+void paintBlock(QPainter &painter, const Block &block, const QSizeF &size);
+
 // Tolerance for comparing lengths in points: sums of fractions must not push
 // a block that fits exactly onto the next page.
 constexpr qreal kEpsilon = 0.001;

@@ -31,7 +31,7 @@ void BoxBlock::paint(QPainter &painter, const QSizeF &size) const
     // The child keeps its own height: a box larger than its content leaves
     // the rest empty, one smaller lets it overflow downwards.
     const QSizeF child = m_child->measure(size.width());
-    m_child->paint(painter, QSizeF(size.width(), child.height()));
+    paintBlock(painter, *m_child, QSizeF(size.width(), child.height()));
 }
 
 } // namespace lyra::pdf

@@ -62,7 +62,7 @@ void ColumnBlock::paint(QPainter &painter, const QSizeF &size) const
         const qreal x = m_align == Align::Center ? (size.width() - s.width()) / 2 : 0;
         painter.save();
         painter.translate(x, y);
-        item->paint(painter, s);
+        paintBlock(painter, *item, s);
         painter.restore();
         y += s.height();
     }

@@ -29,7 +29,7 @@ void LayersBlock::paint(QPainter &painter, const QSizeF &size) const
 {
     for (const BlockPtr &layer : m_layers) {
         painter.save();
-        layer->paint(painter, layer->measure(size.width()));
+        paintBlock(painter, *layer, layer->measure(size.width()));
         painter.restore();
     }
 }

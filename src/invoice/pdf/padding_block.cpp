@@ -28,7 +28,7 @@ void PaddingBlock::paint(QPainter &painter, const QSizeF &size) const
                        qMax<qreal>(0, size.height() - m_margins.top() - m_margins.bottom()));
     painter.save();
     painter.translate(m_margins.left(), m_margins.top());
-    m_child->paint(painter, inner);
+    paintBlock(painter, *m_child, inner);
     painter.restore();
 }
 

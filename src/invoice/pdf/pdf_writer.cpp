@@ -35,7 +35,7 @@ QByteArray writePages(const QList<Page> &pages, const QString &title)
             for (const Placement &placed : pages[p]) {
                 painter.save();
                 painter.translate(PageFormat::kMargin + placed.position.x(), PageFormat::kMargin + placed.position.y());
-                placed.block->paint(painter, placed.size);
+                paintBlock(painter, *placed.block, placed.size);
                 painter.restore();
             }
         }

@@ -65,7 +65,7 @@ void RowBlock::paint(QPainter &painter, const QSizeF &size) const
         const qreal y = m_align == Align::Center ? (size.height() - s.height()) / 2 : 0;
         painter.save();
         painter.translate(x, y);
-        m_items[i].block->paint(painter, s);
+        paintBlock(painter, *m_items[i].block, s);
         painter.restore();
         x += s.width();
     }

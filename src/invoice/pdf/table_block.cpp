@@ -138,7 +138,7 @@ void TableBlock::paint(QPainter &painter, const QSizeF &size) const
                 const qreal top = m_valign == VAlign::Center ? (heights[r] - s.height()) / 2 : 0;
                 painter.save();
                 painter.translate(x, y + top);
-                cell->paint(painter, QSizeF(widths[c], s.height()));
+                paintBlock(painter, *cell, QSizeF(widths[c], s.height()));
                 painter.restore();
             }
             x += widths[c];
