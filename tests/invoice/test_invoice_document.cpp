@@ -7,6 +7,7 @@
 #include "invoice/invoice_assets.h"
 #include "invoice/invoice_document.h"
 #include "invoice/invoice_error.h"
+#include "invoice/pdf/pdf_writer.h"
 
 #include <QProcess>
 #include <QRawFont>
@@ -301,6 +302,22 @@ private slots:
             QCOMPARE(used.fontTable("head"), asset.fontTable("head"));
             QVERIFY(used.supportsCharacter(QChar(0x0306)));
         }
+    }
+
+    void fixedCreationDateGivesEqualBytes()
+    {
+        // The writer stamps the clock into the file; with the date set, two
+        // renderings a second apart are the same bytes and still a valid PDF.
+        QByteArray first = render(order(2));
+        QTest::qWait(1100);
+        QByteArray second = render(order(2));
+        QVERIFY(first != second);
+        const QDateTime issued(QDate(2024, 3, 5), QTime(0, 0), Qt::UTC);
+        QVERIFY(lyra::pdf::setCreationDate(first, issued));
+        QVERIFY(lyra::pdf::setCreationDate(second, issued));
+        QVERIFY(first == second);
+        QVERIFY(first.contains("/CreationDate (D:20240305000000"));
+        QVERIFY(PdfReader(first).isValid());
     }
 
     void blockTooTallForAPageFails()
