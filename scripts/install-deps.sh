@@ -17,7 +17,7 @@ packages=(
   qml6-module-qttest qml6-module-qtcore qml6-module-qt-labs-platform
   # tests, fuzzing, benchmarks, pictures
   clang libclang-rt-14-dev libbenchmark-dev sqlite3 libsqlite3-dev
-  poppler-utils xvfb xauth fonts-liberation python3 dpkg-dev file
+  poppler-utils xvfb xauth fonts-liberation fonts-liberation2 python3 dpkg-dev file
 )
 
 missing=()

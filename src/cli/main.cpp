@@ -1,6 +1,9 @@
 #include "command.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+
+#include <memory>
 
 #include <cstdio>
 
@@ -51,7 +54,19 @@ static int usage()
 int main(int argc, char **argv)
 {
     using namespace lyra::cli;
-    QCoreApplication app(argc, argv);
+    // Drawing a document needs a GUI application; every other command stays
+    // headless. Without a display the offscreen platform draws as well.
+    const bool draws = argc > 1 && qstrcmp(argv[1], "invoice") == 0;
+    std::unique_ptr<QCoreApplication> application;
+    if (draws) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
+            && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        application = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        application = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    QCoreApplication &app = *application;
     QCoreApplication::setApplicationName(QStringLiteral("lyra"));
     QCoreApplication::setApplicationVersion(QStringLiteral(LYRA_VERSION));
 
