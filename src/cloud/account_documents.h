@@ -14,6 +14,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QVariantList>
 #include <QCoroTask>
 
 #include <functional>
@@ -52,10 +53,14 @@ public:
     void setToday(std::function<QDate()> today) { m_today = std::move(today); }
 
 private:
-    // change() edits the list and returns false when nothing is to be written.
-    using Change = std::function<bool(QList<InvoiceEntry> &)>;
-    QCoro::Task<> changeInvoices(QString documentId, Change change);
-    QCoro::Task<> mark(ManagementRecord record, bool shipped);
+    enum class Edit { Append, MarkPaid, MarkShipped, Remove };
+    // Edits the list in place; false when there is nothing to write.
+    bool applyEdit(QList<InvoiceEntry> &entries, Edit edit, const QString &url) const;
+    QCoro::Task<> changeInvoices(QString documentId, Edit edit, QString url);
+    // One write with the read version as precondition: false on a conflict
+    // (unless lastAttempt, when the conflict is thrown).
+    QCoro::Task<bool> writeIfUnchanged(QString documentId, QVariantList invoices, QString updateTime,
+                                       bool lastAttempt);
 
     FirestoreClient *m_firestore;
     AuthClient *m_auth;

@@ -161,7 +161,9 @@ QCoro::Task<QString> AuthClient::idToken()
         if (!self || !m_signedIn)
             throw NotSignedIn();
     }
-    co_return m_session.idToken;
+    // A copy: QCoro 0.8 moves from a non-const lvalue handed to co_return,
+    // which would empty the member.
+    co_return QString(m_session.idToken);
 }
 
 QCoro::Task<> AuthClient::refresh()

@@ -27,6 +27,11 @@
 
 #include <memory>
 
+#ifdef Q_OS_LINUX
+#include <csignal>
+#include <sys/prctl.h>
+#endif
+
 namespace lyra::testing {
 
 // A port that was free a moment ago (for programs that need one given).
@@ -40,15 +45,16 @@ inline quint16 freeLoopbackPort()
 
 // One blocking HTTP/1.0 exchange with a loopback server; returns the raw
 // answer (status line, headers, body), empty when nobody answered.
+// extraHeaders: whole lines, each ending in "\r\n".
 inline QByteArray rawHttp(quint16 port, const QByteArray &method, const QByteArray &path,
                           const QByteArray &body = {}, const QByteArray &contentType = "application/json",
-                          int timeoutMs = 3000)
+                          int timeoutMs = 3000, const QByteArray &extraHeaders = {})
 {
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, port);
     if (!socket.waitForConnected(timeoutMs))
         return {};
-    QByteArray request = method + ' ' + path + " HTTP/1.0\r\nHost: 127.0.0.1\r\n";
+    QByteArray request = method + ' ' + path + " HTTP/1.0\r\nHost: 127.0.0.1\r\n" + extraHeaders;
     if (!body.isEmpty() || method == "POST" || method == "PATCH")
         request += "Content-Type: " + contentType + "\r\nContent-Length: " + QByteArray::number(body.size())
                    + "\r\n";
@@ -62,6 +68,13 @@ inline QByteArray rawHttp(quint16 port, const QByteArray &method, const QByteArr
     }
     answer += socket.readAll();
     return answer;
+}
+
+// The status code of a raw HTTP answer (0 when there is none).
+inline int httpStatus(const QByteArray &answer)
+{
+    const QList<QByteArray> first = answer.left(answer.indexOf("\r\n")).split(' ');
+    return first.size() > 1 ? first.at(1).toInt() : 0;
 }
 
 // A child process stopped on destruction.
@@ -85,6 +98,16 @@ public:
     bool running() const { return m_process && m_process->state() == QProcess::Running; }
 
 protected:
+    // A test that aborts runs no destructor: the child is then ended by the
+    // kernel instead of living on.
+    void makeProcess()
+    {
+        m_process = std::make_unique<QProcess>();
+#ifdef Q_OS_LINUX
+        m_process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+#endif
+    }
+
     std::unique_ptr<QProcess> m_process;
 };
 
@@ -136,7 +159,7 @@ private:
             return fail(QStringLiteral("local cloud binary missing: ") + binaryPath());
         if (!m_data.isValid())
             return fail(QStringLiteral("no temporary folder"));
-        m_process = std::make_unique<QProcess>();
+        makeProcess();
         m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process->start(binaryPath(), QStringList{QStringLiteral("--data"), m_data.path(), QStringLiteral("--port"),
                                                    QStringLiteral("0")}
@@ -192,7 +215,7 @@ public:
         }
         file.close();
         m_port = freeLoopbackPort();
-        m_process = std::make_unique<QProcess>();
+        makeProcess();
         m_process->setProcessChannelMode(QProcess::MergedChannels);
         m_process->setStandardOutputFile(m_dir.filePath(QStringLiteral("emulator.log")));
         m_process->start(java, {QStringLiteral("-cp"), jarPath(),
@@ -201,9 +224,10 @@ public:
                                 QString::number(m_port), QStringLiteral("--rules"), file.fileName(),
                                 QStringLiteral("--project_id"), QStringLiteral("demo-lyra"),
                                 QStringLiteral("--single_project_mode"), QStringLiteral("true")});
+        m_process->waitForStarted(10000);
         QDeadlineTimer deadline(60000);
         while (!deadline.hasExpired() && running()) {
-            if (rawHttp(m_port, "GET", "/").endsWith("Ok"))
+            if (rawHttp(m_port, "GET", "/").trimmed().endsWith("Ok"))
                 return true;
             QThread::msleep(200);
         }
@@ -246,21 +270,22 @@ public:
         env.insert(QStringLiteral("HOME"), m_dir.filePath(QStringLiteral("home")));
         env.insert(QStringLiteral("TMPDIR"), m_dir.filePath(QStringLiteral("tmp")));
         env.insert(QStringLiteral("NO_UPDATE_NOTIFIER"), QStringLiteral("1"));
-        m_process = std::make_unique<QProcess>();
+        makeProcess();
         m_process->setProcessEnvironment(env);
         m_process->setWorkingDirectory(m_dir.path());
         m_process->setProcessChannelMode(QProcess::MergedChannels);
         m_process->setStandardOutputFile(m_dir.filePath(QStringLiteral("emulator.log")));
         m_process->start(firebase, {QStringLiteral("emulators:start"), QStringLiteral("--project"),
                                     QStringLiteral("demo-lyra"), QStringLiteral("--only"), QStringLiteral("auth")});
+        m_process->waitForStarted(10000);
         QDeadlineTimer deadline(90000);
         while (!deadline.hasExpired() && running()) {
-            if (rawHttp(m_port, "GET", "/emulator/v1/projects/demo-lyra/config").startsWith("HTTP/1.1 200")) {
+            if (httpStatus(rawHttp(m_port, "GET", "/emulator/v1/projects/demo-lyra/config")) == 200) {
                 if (!improvedEmailPrivacy)
                     return true;
                 const QByteArray answer = rawHttp(m_port, "PATCH", "/emulator/v1/projects/demo-lyra/config",
                                                   "{\"emailPrivacyConfig\":{\"enableImprovedEmailPrivacy\":true}}");
-                if (answer.startsWith("HTTP/1.1 200"))
+                if (httpStatus(answer) == 200)
                     return true;
                 *reason = QStringLiteral("the auth emulator refused the privacy setting");
                 stop();

@@ -128,7 +128,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expected"); // "" for success
         addPeerRows([this](int peer, const QString &name) {
             const bool prot = isProtected(peer);
-            auto row = [&](const char *what) { return QTest::addRow("%s: %s", qPrintable(name), what) << peer; };
+            auto row = [&](const char *what) -> QTestData & { return QTest::addRow("%s: %s", qPrintable(name), what) << peer; };
             row("sign-up with a taken address") << "signUp" << "known" << "other-pass" << "AuthException: EMAIL_EXISTS";
             row("sign-up with 5 characters") << "signUp" << "fresh" << "12345" << "AuthException: WEAK_PASSWORD";
             row("sign-up with 6 characters") << "signUp" << "fresh" << "123456" << "";
