@@ -8,6 +8,9 @@
 #include <QCoroFuture>
 
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <exception>
 #include <variant>
 #include <vector>
@@ -16,60 +19,81 @@ namespace lyra {
 
 namespace {
 
-// Lower-cased full names of the open catalogue, made once per box revision
-// rather than once per query: all names in one string, each record's end
-// offset beside it.
+// Lower-cased full names of the catalogue, made once per box revision rather
+// than once per query: all names in one string, each record's end offset
+// beside it. Immutable once made, so it can be built off the UI thread.
 struct SearchIndex {
-    QPointer<store::Box> box;
-    quint64 revision = 0;
     QString lowered;
     std::vector<qsizetype> ends;
     std::vector<std::shared_ptr<Hardware>> records;
 };
 
-SearchIndex &searchIndexOf(store::Box *box)
+std::shared_ptr<const SearchIndex> buildIndex(const QList<std::shared_ptr<Hardware>> &records)
 {
-    // The UI thread is the only one that searches.
-    static SearchIndex index;
-    if (index.box != box || index.revision != box->revision() || index.records.size() != size_t(box->length())) {
-        index.box = box;
-        index.revision = box->revision();
-        index.lowered.clear();
-        index.ends.clear();
-        index.records.clear();
-        const QList<std::shared_ptr<Hardware>> records = box->records<Hardware>();
-        index.records.reserve(records.size());
-        index.ends.reserve(records.size());
-        qsizetype total = 0;
-        for (const auto &record : records)
-            total += record ? record->fieldView(4).size() : 0;
-        index.lowered.reserve(total + total / 8);
-        for (const auto &record : records) {
-            if (!record)
-                continue;
-            // Full case mapping may change the length, so each name is
-            // lowered on its own.
-            index.lowered += record->fieldView(4).toString().toLower();
-            index.ends.push_back(index.lowered.size());
-            index.records.push_back(record);
-        }
+    auto index = std::make_shared<SearchIndex>();
+    index->records.reserve(size_t(records.size()));
+    index->ends.reserve(size_t(records.size()));
+    qsizetype total = 0;
+    for (const auto &record : records)
+        total += record ? record->fieldView(4).size() : 0;
+    index->lowered.reserve(total + total / 8);
+    for (const auto &record : records) {
+        if (!record)
+            continue;
+        // Full case mapping may change the length, so each name is lowered
+        // on its own.
+        index->lowered += record->fieldView(4).toString().toLower();
+        index->ends.push_back(index->lowered.size());
+        index->records.push_back(record);
     }
     return index;
 }
 
-// Next occurrence of needle in hay at or after from, or -1.
+// The index of the catalogue searched last. Only the UI thread reads or
+// replaces it.
+struct CachedIndex {
+    QPointer<store::Box> box;
+    quint64 revision = 0;
+    std::shared_ptr<const SearchIndex> index;
+};
+
+CachedIndex &cachedIndex()
+{
+    static CachedIndex cache;
+    return cache;
+}
+
+// Next occurrence of needle (not empty) in hay at or after from, or -1.
 qsizetype findFrom(QStringView hay, QStringView needle, qsizetype from)
 {
-    const QChar first = needle.front();
-    const QStringView rest = needle.mid(1);
-    const qsizetype last = hay.size() - needle.size();
-    while (from <= last) {
-        const qsizetype at = hay.indexOf(first, from);
-        if (at < 0 || at > last)
-            return -1;
-        if (std::memcmp(hay.data() + at + 1, rest.data(), size_t(rest.size()) * sizeof(QChar)) == 0)
-            return at;
-        from = at + 1;
+    const qsizetype n = needle.size();
+    if (n == 1)
+        return hay.indexOf(needle.front(), from);
+    const char16_t *h = hay.utf16();
+    const char16_t *nd = needle.utf16();
+    const qsizetype last = hay.size() - n; // the last possible start
+    qsizetype i = from;
+#if defined(__SSE2__)
+    // Eight starts at a time: the first and the last character of the
+    // needle must both match before the rest is compared.
+    const __m128i first = _mm_set1_epi16(short(nd[0]));
+    const __m128i lastChar = _mm_set1_epi16(short(nd[n - 1]));
+    for (; i + 8 <= last + 1; i += 8) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(h + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(h + i + n - 1));
+        unsigned mask = unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi16(a, first), _mm_cmpeq_epi16(b, lastChar))));
+        while (mask) {
+            const int bit = __builtin_ctz(mask);
+            const qsizetype at = i + bit / 2;
+            if (std::memcmp(h + at + 1, nd + 1, size_t(n - 2) * sizeof(char16_t)) == 0)
+                return at;
+            mask &= ~(3u << bit);
+        }
+    }
+#endif
+    for (; i <= last; ++i) {
+        if (h[i] == nd[0] && std::memcmp(h + i + 1, nd + 1, size_t(n - 1) * sizeof(char16_t)) == 0)
+            return i;
     }
     return -1;
 }
@@ -130,25 +154,39 @@ QCoro::Task<QList<std::shared_ptr<Hardware>>> DataBaseModel::containsItems(QStri
 QCoro::Task<QList<std::shared_ptr<Hardware>>> DataBaseModel::containsItemsIn(store::BoxStore *store, QString query)
 {
     store::Box *box = co_await openData(store);
-    const SearchIndex &index = searchIndexOf(box);
+    std::shared_ptr<const SearchIndex> index;
+    {
+        const CachedIndex &cache = cachedIndex();
+        if (cache.box == box && cache.revision == box->revision())
+            index = cache.index;
+    }
+    if (!index) {
+        // Lowering 100 000 names takes longer than a frame: off the UI thread.
+        const quint64 revision = box->revision();
+        const QList<std::shared_ptr<Hardware>> records = box->records<Hardware>();
+        QFuture<Outcome<std::shared_ptr<const SearchIndex>>> building =
+            onPool<std::shared_ptr<const SearchIndex>>([records] { return buildIndex(records); });
+        index = take(co_await building);
+        cachedIndex() = CachedIndex{QPointer<store::Box>(box), revision, index};
+    }
 
     QList<std::shared_ptr<Hardware>> found;
     const QString needle = query.toLower();
     if (needle.isEmpty()) {
-        found = QList<std::shared_ptr<Hardware>>(index.records.begin(), index.records.end());
+        found = QList<std::shared_ptr<Hardware>>(index->records.begin(), index->records.end());
     } else {
-        const QStringView hay(index.lowered);
+        const QStringView hay(index->lowered);
         size_t record = 0;
         qsizetype from = 0;
         for (;;) {
             const qsizetype at = findFrom(hay, needle, from);
             if (at < 0)
                 break;
-            while (index.ends[record] <= at)
+            while (index->ends[record] <= at)
                 ++record;
-            if (at + needle.size() <= index.ends[record]) {
-                found.append(index.records[record]);
-                from = index.ends[record];
+            if (at + needle.size() <= index->ends[record]) {
+                found.append(index->records[record]);
+                from = index->ends[record];
             } else {
                 from = at + 1; // the match runs into the next name
             }

@@ -5,6 +5,7 @@
 #include "log_capture.h"
 
 #include <QFile>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -93,6 +94,7 @@ private slots:
     void searchHandsOutTheBoxObjects();
     void searchFollowsARefill();
     void searchOfAnEmptyBox();
+    void searchAgreesWithAPlainScan();
 
 private:
     // Fills the box through the download itself, as the program does.
@@ -332,6 +334,36 @@ void TestDataBaseModel::searchOfAnEmptyBox()
     QVERIFY(m_store->isCodecRegistered(HardwareAdapter::TypeId));
     QVERIFY(QFile::exists(m_dir->filePath(QStringLiteral("data.vesk"))));
     QCOMPARE(log.lines().last(), QStringLiteral("Searched items length: 0"));
+}
+
+void TestDataBaseModel::searchAgreesWithAPlainScan()
+{
+    // Short names over a small alphabet give matches at every offset, at the
+    // ends of names and across them, for queries of one to five letters.
+    QRandomGenerator random(42);
+    const QString alphabet = QStringLiteral("аАбБёЁеxX ");
+    auto text = [&](int length) {
+        QString t;
+        for (int i = 0; i < length; ++i)
+            t += alphabet[random.bounded(alphabet.size())];
+        return t;
+    };
+    QByteArray csv = header;
+    QStringList all;
+    for (int i = 0; i < 400; ++i) {
+        all.append(text(random.bounded(0, 24)));
+        csv += row("d", all.last().toUtf8());
+    }
+    fill(csv);
+    const DataBaseModel model(*m_store);
+    for (int q = 0; q < 300; ++q) {
+        const QString query = text(random.bounded(1, 6));
+        QStringList expected;
+        for (const QString &name : all)
+            if (name.toLower().contains(query.toLower()))
+                expected.append(name);
+        QCOMPARE(names(runTask(model.containsItems(query))), expected);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestDataBaseModel)
