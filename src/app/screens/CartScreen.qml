@@ -12,7 +12,7 @@ Item {
     objectName: "cartScreen"
 
     // The phone layout shows its own heading; the desktop page header has one.
-    property bool phoneLayout: false
+    property bool phoneLayout: Services.shell === "mobile"
     readonly property alias state: cartState
 
 
@@ -55,7 +55,7 @@ Item {
         spacing: 12
         Image {
             anchors.horizontalCenter: parent.horizontalCenter
-            source: "qrc:/assets/images/Cart_empty2.png"
+            source: Services.asset("images/Cart_empty2.png")
             height: 230
             fillMode: Image.PreserveAspectFit
         }
@@ -99,6 +99,7 @@ Item {
 
             delegate: Item {
                 id: line
+                objectName: "cartLine"
                 required property int index
                 required property string nameFull
                 required property string countText

@@ -171,6 +171,7 @@ Page {
     }
 
     component ErrorText: Label {
+        objectName: "fieldError"
         property bool shown: false
         visible: shown
         text: "Поле не может быть пустым"

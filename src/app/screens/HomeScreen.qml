@@ -10,7 +10,7 @@ Item {
     id: screen
     objectName: "homeScreen"
 
-    property bool phoneLayout: false
+    property bool phoneLayout: Services.shell === "mobile"
     readonly property alias state: homeState
 
     Material.accent: "#008F86"
@@ -138,6 +138,7 @@ Item {
 
                     delegate: ItemDelegate {
                         id: row
+                        objectName: "itemRow"
                         required property int index
                         required property string nameFull
                         required property bool selected

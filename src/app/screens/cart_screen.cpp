@@ -10,13 +10,13 @@ namespace lyra {
 
 namespace {
 
-// Saves a changed line; the count is already changed in memory, so a failed
-// write only costs its survival across a restart.
-QCoro::Task<> saveLine(QPointer<store::Box> box, store::Key key, store::Value value)
+// Saves a changed line so the quantity survives a restart; the count is
+// already changed in memory when this starts.
+QCoro::Task<> saveCount(std::function<QCoro::Task<>(std::shared_ptr<CartItem>, int)> setCount,
+                        std::shared_ptr<CartItem> line, int count)
 {
     try {
-        if (box)
-            co_await box->put(std::move(key), std::move(value));
+        co_await setCount(std::move(line), count);
     } catch (const std::exception &e) {
         qCWarning(lcApp) << "saving a cart quantity failed:" << e.what();
     }
@@ -190,10 +190,13 @@ void CartScreenState::changeCount(const QString &nameFull, int step)
         const int next = item->count() + step;
         if (next < kSmallestCount || next > kLargestCount)
             continue;
-        item->setCount(next);
         changed = true;
-        auto save = saveLine(m_box, m_box->keyAt(i), store::Value(store::RecordPtr(item)));
-        Q_UNUSED(save);
+        if (m_services.setCount) {
+            auto save = saveCount(m_services.setCount, item, next);
+            Q_UNUSED(save);
+        } else {
+            item->setCount(next);
+        }
     }
     if (changed)
         cartChanged();

@@ -67,6 +67,27 @@ QCoro::Task<> addDatabaseFieldWith(AppServices *services, QString url)
 
 } // namespace
 
+OrderServices OrderServices::forStore(store::BoxStore *boxes)
+{
+    OrderServices s;
+    s.cartBox = [boxes]() -> store::Box * {
+        try {
+            return boxes->box<CartItem>(QStringLiteral("cart"));
+        } catch (const std::exception &) {
+            return nullptr; // start-up has not opened it (yet)
+        }
+    };
+    s.cartSum = [boxes] { return CartModel(*boxes).sum(); };
+    s.cartNds = [boxes] { return CartModel(*boxes).nds(); };
+    s.cartRows = [boxes] { return CartModel(*boxes).cartList(); };
+    s.addToCart = [boxes](std::shared_ptr<Hardware> item) { return CartModel(*boxes).addToCart(*item); };
+    s.setCount = [boxes](std::shared_ptr<CartItem> line, int count) {
+        return CartModel(*boxes).setCount(std::move(line), count);
+    };
+    s.containsItems = [boxes](QString query) { return DataBaseModel(*boxes).containsItems(std::move(query)); };
+    return s;
+}
+
 OrderServices OrderServices::current()
 {
     return fromApp(&AppServices::instance);
@@ -90,6 +111,9 @@ OrderServices OrderServices::fromApp(AppServices *(*app)())
     s.cartRows = [app] { return CartModel(need(app)->boxStore()).cartList(); };
     s.addToCart = [app](std::shared_ptr<Hardware> item) {
         return CartModel(need(app)->boxStore()).addToCart(*item);
+    };
+    s.setCount = [app](std::shared_ptr<CartItem> line, int count) {
+        return CartModel(need(app)->boxStore()).setCount(std::move(line), count);
     };
     s.containsItems = [app](QString query) {
         return DataBaseModel(need(app)->boxStore()).containsItems(std::move(query));

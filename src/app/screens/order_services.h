@@ -4,6 +4,7 @@
 // services at start; tests fill it with their own. A missing call leaves the
 // screen working without that part (a service still missing at set-up).
 
+#include "core/models/cart_item.h"
 #include "core/models/hardware.h"
 #include "invoice/invoice_arguments.h"
 
@@ -19,6 +20,7 @@ namespace lyra {
 
 namespace store {
 class Box;
+class BoxStore;
 }
 class AppServices;
 
@@ -36,6 +38,8 @@ struct OrderServices {
     std::function<QCoro::Task<double>()> cartNds;
     std::function<QCoro::Task<QList<QStringList>>()> cartRows;
     std::function<QCoro::Task<>(std::shared_ptr<Hardware>)> addToCart;
+    // Sets a line's count in memory at once and saves the line.
+    std::function<QCoro::Task<>(std::shared_ptr<CartItem>, int)> setCount;
 
     // Catalogue: the search and the refresh check. The refresh reads the
     // screen's current list only once the date endpoint has answered, reports
@@ -55,6 +59,8 @@ struct OrderServices {
     // a service that is not there yet.
     static OrderServices current();
     static OrderServices fromApp(AppServices *(*app)());
+    // The cart and catalogue calls over one box store (the rest left empty).
+    static OrderServices forStore(store::BoxStore *store);
 };
 
 } // namespace lyra
