@@ -1,4 +1,0 @@
-import Lyra.App
-
-// The status line of an invoice at stage 3.
-StatusLinePainter { stage: 3 }
