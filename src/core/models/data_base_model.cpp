@@ -4,9 +4,11 @@
 #include "core/utilities/debug_log.h"
 
 #include <QPointer>
+#include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QCoroFuture>
 
+#include <algorithm>
 #include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -204,9 +206,7 @@ CsvReader::Rows DataBaseModel::parsePriceList(const QByteArray &bytes)
 
 QList<store::Value> DataBaseModel::buildRecords(const CsvReader::Rows &rows)
 {
-    QList<store::Value> records;
-    records.reserve(rows.rowCount() > 0 ? rows.rowCount() - 1 : 0);
-    Hardware::Fields fields;
+    // Every row is checked first, so the first short row is the one reported.
     for (qsizetype r = 1; r < rows.rowCount(); ++r) {
         if (rows.cellCount(r) < Hardware::FieldCount) {
             throw CatalogueError(QStringLiteral("price-list row %1 has %2 cells, %3 are needed")
@@ -215,10 +215,29 @@ QList<store::Value> DataBaseModel::buildRecords(const CsvReader::Rows &rows)
                                      .arg(Hardware::FieldCount)
                                      .toStdString());
         }
-        for (int c = 0; c < Hardware::FieldCount; ++c)
-            fields[size_t(c)] = rows.cellRef(r, c);
-        records.append(store::RecordPtr(std::make_shared<Hardware>(Hardware::Texts(fields))));
     }
+    const qsizetype count = rows.rowCount() > 0 ? rows.rowCount() - 1 : 0;
+    QList<store::Value> records(count);
+    store::Value *const out = records.data();
+    auto build = [&rows, out](qsizetype from, qsizetype to) {
+        Hardware::Fields fields;
+        for (qsizetype i = from; i < to; ++i) {
+            for (int c = 0; c < Hardware::FieldCount; ++c)
+                fields[size_t(c)] = rows.cellRef(i + 1, c);
+            out[i] = store::RecordPtr(std::make_shared<Hardware>(Hardware::Texts(fields)));
+        }
+    };
+    // A whole price list is built in slices on the pool (each slice writes
+    // its own elements); a small one is not worth the hand-over.
+    constexpr qsizetype sliceSize = 8192;
+    if (count < 2 * sliceSize) {
+        build(0, count);
+        return records;
+    }
+    std::vector<qsizetype> slices;
+    for (qsizetype from = 0; from < count; from += sliceSize)
+        slices.push_back(from);
+    QtConcurrent::blockingMap(slices, [&](qsizetype from) { build(from, std::min(count, from + sliceSize)); });
     return records;
 }
 

@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace lyra {
 
 CsvError::CsvError(qsizetype line, qsizetype column, const QString &reason)
@@ -38,6 +42,51 @@ CsvError errorAt(QStringView text, qsizetype offset, const QString &reason)
 inline bool isBlank(char16_t c)
 {
     return c == u' ' || c == u'\t';
+}
+
+inline bool endsUnquoted(char16_t c)
+{
+    // Every special character sorts at or below the comma.
+    return c <= u',' && (c == u',' || c == u'"' || c == u'\r' || c == u'\n');
+}
+
+// The first comma, double quote, CR or LF at or after p, or end.
+const char16_t *findCellEnd(const char16_t *p, const char16_t *end)
+{
+#if defined(__SSE2__)
+    const __m128i comma = _mm_set1_epi16(',');
+    const __m128i quote = _mm_set1_epi16('"');
+    const __m128i cr = _mm_set1_epi16('\r');
+    const __m128i lf = _mm_set1_epi16('\n');
+    while (end - p >= 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, comma), _mm_cmpeq_epi16(v, quote)),
+                                         _mm_or_si128(_mm_cmpeq_epi16(v, cr), _mm_cmpeq_epi16(v, lf)));
+        if (const int mask = _mm_movemask_epi8(hit))
+            return p + __builtin_ctz(unsigned(mask)) / 2;
+        p += 8;
+    }
+#endif
+    while (p < end && !endsUnquoted(*p))
+        ++p;
+    return p;
+}
+
+// The first double quote at or after p, or end.
+const char16_t *findQuote(const char16_t *p, const char16_t *end)
+{
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi16('"');
+    while (end - p >= 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        if (const int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(v, quote)))
+            return p + __builtin_ctz(unsigned(mask)) / 2;
+        p += 8;
+    }
+#endif
+    while (p < end && *p != u'"')
+        ++p;
+    return p;
 }
 
 } // namespace
@@ -104,8 +153,7 @@ CsvReader::Rows CsvReader::read(const QString &text)
             const char16_t *content = ++q;
             bool escaped = false;
             for (;;) {
-                while (q < end && *q != u'"')
-                    ++q;
+                q = findQuote(q, end);
                 if (q == end)
                     throw errorAt(text, open - base, QStringLiteral("quoted cell is not closed"));
                 if (q + 1 < end && q[1] == u'"') {
@@ -124,16 +172,7 @@ CsvReader::Rows CsvReader::read(const QString &text)
             p = q;
         } else {
             // Unquoted: the blanks skipped above belong to the cell.
-            q = p;
-            while (q < end) {
-                const char16_t c = *q;
-                // Every special character sorts at or below the comma.
-                if (c > u',' || (c != u',' && c != u'"' && c != u'\r' && c != u'\n')) {
-                    ++q;
-                    continue;
-                }
-                break;
-            }
+            q = findCellEnd(p, end);
             if (q < end && *q == u'"')
                 throw errorAt(text, q - base, QStringLiteral("double quote in an unquoted cell"));
             rows.m_cells.push_back({p - base, q - p, false});
@@ -188,28 +227,33 @@ QString CsvReader::decodeUtf8(QByteArrayView bytes)
     };
 
     while (s < end) {
-        // Runs of ASCII go eight bytes at a time.
-        while (end - s >= 8) {
-            quint64 chunk;
-            std::memcpy(&chunk, s, 8);
-            if (chunk & 0x8080808080808080ULL)
-                break;
-            for (int i = 0; i < 8; ++i)
-                o[i] = s[i];
-            o += 8;
-            s += 8;
-        }
-        if (s == end)
-            break;
         const unsigned char b = *s;
         if (b < 0x80) {
-            *o++ = b;
-            ++s;
-        } else if (b >= 0xC2 && b <= 0xDF) {
-            if (end - s < 2 || (s[1] & 0xC0) != 0x80)
-                throw fail(s);
-            *o++ = char16_t(((b & 0x1F) << 6) | (s[1] & 0x3F));
-            s += 2;
+#if defined(__SSE2__)
+            // Runs of ASCII sixteen bytes at a time.
+            const __m128i zero = _mm_setzero_si128();
+            while (end - s >= 16) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s));
+                if (_mm_movemask_epi8(v))
+                    break;
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(o), _mm_unpacklo_epi8(v, zero));
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(o + 8), _mm_unpackhi_epi8(v, zero));
+                o += 16;
+                s += 16;
+            }
+#endif
+            while (s < end && *s < 0x80)
+                *o++ = *s++;
+            continue;
+        }
+        if (b >= 0xC2 && b <= 0xDF) {
+            // Cyrillic and the other two-byte letters, in runs.
+            do {
+                if (end - s < 2 || (s[1] & 0xC0) != 0x80)
+                    throw fail(s);
+                *o++ = char16_t(((s[0] & 0x1F) << 6) | (s[1] & 0x3F));
+                s += 2;
+            } while (s < end && *s >= 0xC2 && *s <= 0xDF);
         } else if (b >= 0xE0 && b <= 0xEF) {
             if (end - s < 3 || (s[1] & 0xC0) != 0x80 || (s[2] & 0xC0) != 0x80)
                 throw fail(s);

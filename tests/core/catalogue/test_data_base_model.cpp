@@ -84,6 +84,7 @@ private slots:
 
     void refreshReplacesTheCatalogue();
     void cellsAreTakenAsParsed();
+    void largeListKeepsRowOrder();
     void failureLeavesTheCatalogue_data();
     void failureLeavesTheCatalogue();
     void noDataRowsEmptiesTheBox_data();
@@ -177,6 +178,24 @@ void TestDataBaseModel::cellsAreTakenAsParsed()
                                     QStringLiteral("10"), QStringLiteral("11")};
     QCOMPARE(records[0]->fields(), expected);
     QCOMPARE(records[1]->nameFull(), QStringLiteral("ё"));
+}
+
+void TestDataBaseModel::largeListKeepsRowOrder()
+{
+    // Enough rows to be built in slices on several threads.
+    QByteArray csv = header;
+    for (int i = 0; i < 50000; ++i)
+        csv += "d,a" + QByteArray::number(i) + ",w,m,\"Имя \"\"" + QByteArray::number(i) + "\"\"\",1,2,3,4,5,6,7,8,9,10,11\n";
+    const QList<store::Value> records = DataBaseModel::buildRecords(DataBaseModel::parsePriceList(csv));
+    QCOMPARE(records.size(), 50000);
+    for (int i = 0; i < records.size(); ++i) {
+        const auto *record = std::get_if<store::RecordPtr>(&records[i]);
+        QVERIFY(record && *record);
+        const auto *item = dynamic_cast<const Hardware *>(record->get());
+        QVERIFY(item);
+        if (item->article() != QStringLiteral("a%1").arg(i) || item->nameFull() != QStringLiteral("Имя \"%1\"").arg(i))
+            QFAIL(qPrintable(QStringLiteral("row %1 holds %2 / %3").arg(i).arg(item->article(), item->nameFull())));
+    }
 }
 
 void TestDataBaseModel::failureLeavesTheCatalogue_data()

@@ -50,6 +50,9 @@ void TestCsvReader::accepted_data()
     QTest::addRow("quoted cell then line end") << QStringLiteral("\"b\"  \r\nc") << Rows{{"b"}, {"c"}};
     QTest::addRow("single quote and other marks are plain") << QStringLiteral("it's;a|b") << Rows{{"it's;a|b"}};
     QTest::addRow("non-BMP character") << QStringLiteral("\U0001F600,\"\U0001F600\"") << Rows{{"\U0001F600", "\U0001F600"}};
+    QTest::addRow("long cells cross the eight-character steps")
+        << QStringLiteral("Наконечник кабельный медный луженый,\"Кабель ВВГнг(А)-LS \"\"Премиум\"\", 3х2,5\"\r\nx")
+        << Rows{{"Наконечник кабельный медный луженый", "Кабель ВВГнг(А)-LS \"Премиум\", 3х2,5"}, {"x"}};
     QTest::addRow("ragged rows") << QStringLiteral("a,b,c\nd") << Rows{{"a", "b", "c"}, {"d"}};
 }
 
@@ -82,6 +85,10 @@ void TestCsvReader::refused_data()
     QTest::addRow("lines inside quoted cell count") << QStringLiteral("\"a\nb\"x") << 2 << 3 << afterClose;
     QTest::addRow("CR-only lines count") << QStringLiteral("a\rb\r\"c\"d") << 3 << 4 << afterClose;
     QTest::addRow("column counts characters") << QStringLiteral("Цена\U0001F600\"") << 1 << 6 << inUnquoted;
+    QTest::addRow("quote deep in a long unquoted cell")
+        << QStringLiteral("Наконечник кабельный медный луженый\"") << 1 << 36 << inUnquoted;
+    QTest::addRow("long quoted cell left open")
+        << QStringLiteral("a,\"Наконечник кабельный медный луженый") << 1 << 3 << notClosed;
     QTest::addRow("fault late in an otherwise good text")
         << QStringLiteral("h1,h2\n1,2\n3,4\n5,6\"") << 4 << 4 << inUnquoted;
 }
