@@ -1,0 +1,15 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+
+// The main button of a form, in the accent colour unless told otherwise.
+Button {
+    id: button
+    property color fill: Palette.teal
+    Material.background: fill
+    Material.foreground: "white"
+    highlighted: true
+    font.pixelSize: 16
+    font.capitalization: Font.MixedCase
+    implicitHeight: 48
+}
