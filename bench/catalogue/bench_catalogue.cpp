@@ -115,11 +115,12 @@ void BM_ParseAndBuild(benchmark::State &state)
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
-        const double cpu = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+        // The records are built on the pool too: count every thread.
+        const double cpu = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
         const CsvReader::Rows rows = DataBaseModel::parsePriceList(g_csv);
         QList<store::Value> records = DataBaseModel::buildRecords(rows);
         benchmark::DoNotOptimize(records.data());
-        bestCpu = std::min(bestCpu, cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - cpu);
+        bestCpu = std::min(bestCpu, cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpu);
         best = std::min(best, timer.nsecsElapsed() / 1e9);
     }
     g_parseSeconds = best;
@@ -254,7 +255,8 @@ int main(int argc, char **argv)
 
     const double mb = g_csv.size() / 1e6;
     std::printf("\n%-34s %10s %10s   target\n", "", "wall", "cpu");
-    std::printf("%-34s %7.0f ms %7.0f ms\n", "parse + build", g_parseSeconds * 1000, g_parseCpu * 1000);
+    std::printf("%-34s %7.0f ms %7.0f ms   (cpu of all threads)\n", "parse + build", g_parseSeconds * 1000,
+                g_parseCpu * 1000);
     std::printf("%-34s %5.0f MB/s %5.0f MB/s   >= 300 MB/s\n", "  throughput", mb / g_parseSeconds, mb / g_parseCpu);
     if (g_pythonSeconds > 0) {
         std::printf("%-34s %7.0f ms %7.0f ms\n", "python csv.reader", g_pythonSeconds * 1000, g_pythonCpu * 1000);
