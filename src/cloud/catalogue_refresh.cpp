@@ -63,6 +63,11 @@ QCoro::Task<CatalogueRefresh::Outcome> CatalogueRefresh::check(CurrentItems curr
 QCoro::Task<> CatalogueRefresh::getActualDateData(CurrentItems currentItems)
 {
     const std::shared_ptr<bool> alive = m_alive;
+    setLoading(true);
+    if (!m_errorText.isEmpty()) {
+        m_errorText.clear();
+        emit errorTextChanged();
+    }
     QString failure;
     try {
         QCoro::Task<Outcome> checking = check(std::move(currentItems));

@@ -62,6 +62,7 @@ private slots:
     void failureLeavesTheCatalogue();
     void noDataRowsEmptiesTheBox();
     void destroyedWhileDownloading();
+    void secondCheckStartsOver();
 
 private:
     // The box "data" with five items dated 01.01.2024, as an earlier refresh left it.
@@ -302,6 +303,21 @@ void TestCatalogueRefresh::destroyedWhileDownloading()
     QVERIFY(!called);
     QCOMPARE(stored().size(), before.size());
     QCOMPARE(fileBytes(box->filePath()), fileBefore);
+}
+
+void TestCatalogueRefresh::secondCheckStartsOver()
+{
+    m_server->answers[TestSupplierServer::date] = {503, "text/plain", "busy"};
+    CatalogueRefresh refresh(&m_nam, m_server->url(), *m_store);
+    runTask(refresh.getActualDateData([] { return Items(); }), 10000);
+    QCOMPARE(refresh.errorText(), QStringLiteral("Failed to fetch date"));
+
+    m_server->setDate(dateJson("0"));
+    QList<bool> states;
+    connect(&refresh, &CatalogueRefresh::loadingChanged, this, [&] { states.append(refresh.loading()); });
+    runTask(refresh.getActualDateData([] { return Items(); }), 10000);
+    QCOMPARE(states, (QList<bool>{true, false}));
+    QVERIFY(refresh.errorText().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestCatalogueRefresh)
