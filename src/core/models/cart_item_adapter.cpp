@@ -23,8 +23,7 @@ void CartItemAdapter::write(store::BinaryWriter &writer, const store::Record &re
 
 store::RecordPtr CartItemAdapter::read(store::BinaryReader &reader) const
 {
-    const ReadFields fields = readFields(reader, CartItem::CountField);
-    Hardware::Texts packed = texts(fields, "CartItem");
+    Read fields = ItemRecordAdapter::read(reader, CartItem::CountField, "CartItem");
     const qint64 *count = fields.extra ? std::get_if<qint64>(&*fields.extra) : nullptr;
     if (!fields.extra)
         throw store::StoreError("Type error: field 16 (count) of CartItem is missing.");
@@ -32,7 +31,7 @@ store::RecordPtr CartItemAdapter::read(store::BinaryReader &reader) const
         throw store::StoreError("Type error: field 16 (count) of CartItem is not an integer.");
     if (*count < std::numeric_limits<int>::min() || *count > std::numeric_limits<int>::max())
         throw store::StoreError("Type error: field 16 (count) of CartItem is out of range.");
-    return std::make_shared<CartItem>(std::move(packed), int(*count));
+    return std::make_shared<CartItem>(std::move(fields.texts), int(*count));
 }
 
 } // namespace lyra

@@ -19,8 +19,7 @@ void HardwareAdapter::write(store::BinaryWriter &writer, const store::Record &re
 
 store::RecordPtr HardwareAdapter::read(store::BinaryReader &reader) const
 {
-    const ReadFields fields = readFields(reader, -1);
-    return std::make_shared<Hardware>(texts(fields, "Hardware"));
+    return std::make_shared<Hardware>(ItemRecordAdapter::read(reader, -1, "Hardware").texts);
 }
 
 } // namespace lyra

@@ -15,10 +15,24 @@ void ItemRecordAdapter::writeTexts(store::BinaryWriter &writer, const Hardware::
     }
 }
 
-ItemRecordAdapter::ReadFields ItemRecordAdapter::readFields(store::BinaryReader &reader, int extraIndex)
+ItemRecordAdapter::Read ItemRecordAdapter::read(store::BinaryReader &reader, int extraIndex, const char *className)
 {
-    ReadFields fields;
-    fields.lengths.fill(-1);
+    // Texts are decoded (and so checked) as they are read, into the scratch
+    // buffer; the record then copies the winning ones into one QString.
+    store::Utf16Scratch &scratch = store::Utf16Scratch::local();
+    const qsizetype base = scratch.size();
+    struct Restore {
+        store::Utf16Scratch &scratch;
+        qsizetype size;
+        ~Restore() { scratch.truncate(size); }
+    } restore{scratch, base};
+
+    std::array<qsizetype, Hardware::FieldCount> starts{};
+    std::array<qsizetype, Hardware::FieldCount> lengths;
+    lengths.fill(-1);
+    std::array<bool, Hardware::FieldCount> wrongType{};
+    std::optional<store::Value> extra;
+
     const int count = reader.readByte();
     for (int i = 0; i < count; ++i) {
         const int index = reader.readByte();
@@ -26,40 +40,33 @@ ItemRecordAdapter::ReadFields ItemRecordAdapter::readFields(store::BinaryReader 
         if (index < Hardware::FieldCount) {
             if (type == TextType) {
                 const QByteArrayView utf8 = reader.readTextBytes();
-                const qsizetype length = store::utf8ToUtf16Length(utf8);
-                if (length < 0)
-                    throw store::StoreError("A text is not valid UTF-8.");
-                fields.utf8[index] = utf8;
-                fields.lengths[index] = length;
-                fields.wrongType[index] = false;
+                starts[index] = scratch.size();
+                lengths[index] = scratch.appendUtf8(utf8);
+                wrongType[index] = false;
             } else {
                 reader.readValueOfType(type);
-                fields.wrongType[index] = true;
+                wrongType[index] = true;
             }
         } else if (index == extraIndex) {
-            fields.extra = reader.readValueOfType(type);
+            extra = reader.readValueOfType(type);
         } else {
             reader.readValueOfType(type); // a field this record does not have
         }
     }
-    return fields;
-}
 
-Hardware::Texts ItemRecordAdapter::texts(const ReadFields &fields, const char *className)
-{
     for (int i = 0; i < Hardware::FieldCount; ++i) {
-        if (fields.wrongType[i])
+        if (wrongType[i])
             throw store::StoreError(QStringLiteral("Type error: field %1 of %2 is not a text.")
                                         .arg(i)
                                         .arg(QLatin1String(className))
                                         .toStdString());
-        if (fields.lengths[i] < 0)
+        if (lengths[i] < 0)
             throw store::StoreError(QStringLiteral("Type error: field %1 of %2 is missing.")
                                         .arg(i)
                                         .arg(QLatin1String(className))
                                         .toStdString());
     }
-    return Hardware::Texts::fromUtf8(fields.utf8, fields.lengths);
+    return Read{Hardware::Texts::fromUtf16(scratch.at(0), starts, lengths), std::move(extra)};
 }
 
 } // namespace lyra

@@ -14,19 +14,17 @@ namespace lyra {
 
 class ItemRecordAdapter : public store::RecordCodec {
 protected:
-    struct ReadFields {
-        std::array<QByteArrayView, Hardware::FieldCount> utf8;
-        std::array<qsizetype, Hardware::FieldCount> lengths; // UTF-16 length, -1 when absent
-        std::array<bool, Hardware::FieldCount> wrongType{};
-        std::optional<store::Value> extra; // the value under `extraIndex`, when asked for
+    struct Read {
+        Hardware::Texts texts;
+        std::optional<store::Value> extra; // the value under the extra index, when present
     };
 
     // Writes the field count and the sixteen texts.
     static void writeTexts(store::BinaryWriter &writer, const Hardware::Texts &texts, int fieldCount);
-    // Reads the fields; `extraIndex` (16 for the cart quantity) is kept, -1 for none.
-    static ReadFields readFields(store::BinaryReader &reader, int extraIndex);
-    // Builds the packed texts, or throws a type error naming `className`.
-    static Hardware::Texts texts(const ReadFields &fields, const char *className);
+    // Reads the fields; `extraIndex` (16 for the cart quantity) is kept, -1 for
+    // none. Throws a type error naming `className` when a text is missing or
+    // not a text.
+    static Read read(store::BinaryReader &reader, int extraIndex, const char *className);
 };
 
 } // namespace lyra

@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 namespace lyra::store {
 
@@ -266,95 +267,100 @@ void BinaryWriter::writeValue(const Value &value)
 
 // ---- UTF-8 --------------------------------------------------------------
 
-qsizetype utf8ToUtf16Length(QByteArrayView utf8)
+qsizetype decodeUtf8Strict(QByteArrayView utf8, char16_t *out)
 {
     const auto *p = reinterpret_cast<const quint8 *>(utf8.data());
-    const qsizetype n = utf8.size();
-    qsizetype i = 0;
-    qsizetype units = 0;
-    while (i < n) {
+    const auto *const end = p + utf8.size();
+    char16_t *const begin = out;
+    while (p < end) {
         // Runs of ASCII eight bytes at a time.
-        while (i + 8 <= n) {
+        while (end - p >= 8) {
             quint64 word;
-            std::memcpy(&word, p + i, 8);
+            std::memcpy(&word, p, 8);
             if (word & 0x8080808080808080ull)
                 break;
-            i += 8;
-            units += 8;
+            for (int i = 0; i < 8; ++i)
+                out[i] = p[i];
+            p += 8;
+            out += 8;
         }
-        if (i >= n)
+        if (p >= end)
             break;
-        const quint8 b = p[i];
+        const quint8 b = *p;
+        const qsizetype left = end - p;
         if (b < 0x80) {
-            ++i;
-            ++units;
+            *out++ = b;
+            p += 1;
         } else if (b < 0xC2) {
             return -1; // a stray continuation byte or an overlong two-byte form
         } else if (b < 0xE0) {
-            if (i + 1 >= n || !isContinuation(p[i + 1]))
+            if (left < 2 || !isContinuation(p[1]))
                 return -1;
-            i += 2;
-            ++units;
+            *out++ = char16_t(((b & 0x1F) << 6) | (p[1] & 0x3F));
+            p += 2;
         } else if (b < 0xF0) {
-            if (i + 2 >= n)
+            if (left < 3)
                 return -1;
-            const quint8 b1 = p[i + 1];
             const quint8 low = b == 0xE0 ? 0xA0 : 0x80; // no overlong forms
             const quint8 high = b == 0xED ? 0x9F : 0xBF; // no surrogates
-            if (b1 < low || b1 > high || !isContinuation(p[i + 2]))
+            if (p[1] < low || p[1] > high || !isContinuation(p[2]))
                 return -1;
-            i += 3;
-            ++units;
+            *out++ = char16_t(((b & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
+            p += 3;
         } else if (b < 0xF5) {
-            if (i + 3 >= n)
+            if (left < 4)
                 return -1;
-            const quint8 b1 = p[i + 1];
             const quint8 low = b == 0xF0 ? 0x90 : 0x80;
             const quint8 high = b == 0xF4 ? 0x8F : 0xBF; // nothing above U+10FFFF
-            if (b1 < low || b1 > high || !isContinuation(p[i + 2]) || !isContinuation(p[i + 3]))
+            if (p[1] < low || p[1] > high || !isContinuation(p[2]) || !isContinuation(p[3]))
                 return -1;
-            i += 4;
-            units += 2;
+            const char32_t c = ((b & 0x07) << 18) | ((p[1] & 0x3F) << 12) | ((p[2] & 0x3F) << 6) | (p[3] & 0x3F);
+            *out++ = QChar::highSurrogate(c);
+            *out++ = QChar::lowSurrogate(c);
+            p += 4;
         } else {
             return -1;
         }
     }
-    return units;
+    return out - begin;
 }
 
-QChar *decodeUtf8(QByteArrayView utf8, QChar *out)
+Utf16Scratch &Utf16Scratch::local()
 {
-    const auto *p = reinterpret_cast<const quint8 *>(utf8.data());
-    const auto *const end = p + utf8.size();
-    char16_t *o = reinterpret_cast<char16_t *>(out);
-    while (p < end) {
-        const quint8 b = *p;
-        if (b < 0x80) {
-            *o++ = b;
-            p += 1;
-        } else if (b < 0xE0) {
-            *o++ = char16_t(((b & 0x1F) << 6) | (p[1] & 0x3F));
-            p += 2;
-        } else if (b < 0xF0) {
-            *o++ = char16_t(((b & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
-            p += 3;
-        } else {
-            const char32_t c = ((b & 0x07) << 18) | ((p[1] & 0x3F) << 12) | ((p[2] & 0x3F) << 6) | (p[3] & 0x3F);
-            *o++ = QChar::highSurrogate(c);
-            *o++ = QChar::lowSurrogate(c);
-            p += 4;
-        }
+    thread_local Utf16Scratch scratch;
+    return scratch;
+}
+
+char16_t *Utf16Scratch::room(qsizetype count)
+{
+    const qsizetype need = m_size + count;
+    if (need > m_capacity) {
+        const qsizetype capacity = std::max<qsizetype>(need, 2 * m_capacity);
+        auto grown = std::make_unique<char16_t[]>(size_t(capacity));
+        if (m_size > 0)
+            std::memcpy(grown.get(), m_data.get(), size_t(m_size) * sizeof(char16_t));
+        m_data = std::move(grown);
+        m_capacity = capacity;
     }
-    return reinterpret_cast<QChar *>(o);
+    return m_data.get() + m_size;
+}
+
+qsizetype Utf16Scratch::appendUtf8(QByteArrayView utf8)
+{
+    const qsizetype units = decodeUtf8Strict(utf8, room(utf8.size()));
+    if (units < 0)
+        throw StoreError("A text is not valid UTF-8.");
+    m_size += units;
+    return units;
 }
 
 QString textFromUtf8(QByteArrayView utf8)
 {
-    const qsizetype length = utf8ToUtf16Length(utf8);
-    if (length < 0)
-        throw StoreError("A text is not valid UTF-8.");
-    QString text(length, Qt::Uninitialized);
-    decodeUtf8(utf8, text.data());
+    Utf16Scratch &scratch = Utf16Scratch::local();
+    const qsizetype start = scratch.size();
+    const qsizetype units = scratch.appendUtf8(utf8);
+    QString text(reinterpret_cast<const QChar *>(scratch.at(start)), units);
+    scratch.truncate(start);
     return text;
 }
 

@@ -13,6 +13,8 @@
 #include <QByteArrayView>
 #include <QStringView>
 
+#include <memory>
+
 namespace lyra::store {
 
 class CodecTable;
@@ -35,8 +37,7 @@ public:
     Value readValue();
     // The rest of a value whose type byte was read already.
     Value readValueOfType(quint8 type);
-    // A text payload (after its type byte 4): the raw UTF-8 bytes, checked
-    // later by the caller (see decodeUtf8 below).
+    // A text payload (after its type byte 4): the raw UTF-8 bytes, not yet checked.
     QByteArrayView readTextBytes();
 
 private:
@@ -80,12 +81,34 @@ private:
     const CodecTable *m_codecs;
 };
 
-// UTF-16 length of strictly valid UTF-8 (no overlong forms, no surrogates,
-// nothing above U+10FFFF, no cut sequence), or -1 when the bytes are not.
-qsizetype utf8ToUtf16Length(QByteArrayView utf8);
-// Decodes bytes that utf8ToUtf16Length accepted; returns the end of the output.
-QChar *decodeUtf8(QByteArrayView utf8, QChar *out);
+// Decodes strictly valid UTF-8 (no overlong forms, no surrogates, nothing
+// above U+10FFFF, no cut sequence) in one pass. `out` has room for
+// utf8.size() units. Returns the units written, or -1 for invalid bytes.
+qsizetype decodeUtf8Strict(QByteArrayView utf8, char16_t *out);
+
 // Throws StoreError for invalid UTF-8.
 QString textFromUtf8(QByteArrayView utf8);
+
+// A per-thread UTF-16 buffer that texts are decoded into before they are
+// copied, once, into their final QString of exact size. Used as a stack:
+// a reader notes size(), appends, and truncates back when done, so nested
+// reads cannot disturb an outer one.
+class Utf16Scratch {
+public:
+    static Utf16Scratch &local();
+
+    qsizetype size() const { return m_size; }
+    const char16_t *at(qsizetype position) const { return m_data.get() + position; }
+    // Decodes and appends; returns the units added. Throws StoreError for invalid UTF-8.
+    qsizetype appendUtf8(QByteArrayView utf8);
+    void truncate(qsizetype size) { m_size = size; }
+
+private:
+    char16_t *room(qsizetype count);
+
+    std::unique_ptr<char16_t[]> m_data;
+    qsizetype m_size = 0;
+    qsizetype m_capacity = 0;
+};
 
 } // namespace lyra::store

@@ -30,16 +30,23 @@ LoadOutcome readAndLoad(const QString &path, const CodecTable &codecs)
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             throw StoreError(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()).toStdString());
-        QByteArray bytes(file.size(), Qt::Uninitialized);
-        qint64 got = 0;
-        while (got < bytes.size()) {
-            const qint64 n = file.read(bytes.data() + got, bytes.size() - got);
-            if (n <= 0)
-                break;
-            got += n;
+        const qint64 size = file.size();
+        // Mapped, the page cache is read in place: no copy, no fresh memory.
+        if (uchar *mapped = size > 0 ? file.map(0, size) : nullptr) {
+            outcome.result = BoxLoader::load(QByteArrayView(mapped, size), codecs);
+            file.unmap(mapped);
+        } else {
+            QByteArray bytes(size, Qt::Uninitialized);
+            qint64 got = 0;
+            while (got < bytes.size()) {
+                const qint64 n = file.read(bytes.data() + got, bytes.size() - got);
+                if (n <= 0)
+                    break;
+                got += n;
+            }
+            bytes.truncate(got);
+            outcome.result = BoxLoader::load(bytes, codecs);
         }
-        bytes.truncate(got);
-        outcome.result = BoxLoader::load(bytes, codecs);
     } catch (const std::exception &error) {
         outcome.error = QString::fromUtf8(error.what());
     }

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <algorithm>
 #include <array>
 
 namespace lyra::store {
@@ -29,24 +30,23 @@ public:
         }
     }
 
-    // Decodes N runs of UTF-8 straight into the packed text. `lengths` are
-    // their UTF-16 lengths from utf8ToUtf16Length, which also proved them valid.
-    static PackedTexts fromUtf8(const std::array<QByteArrayView, N> &utf8, const std::array<qsizetype, N> &lengths)
+    // Copies N runs of UTF-16 (a start and a length each) into one QString.
+    static PackedTexts fromUtf16(const char16_t *base, const std::array<qsizetype, N> &starts,
+                                 const std::array<qsizetype, N> &lengths)
     {
         PackedTexts packed;
         qsizetype total = 0;
-        for (int i = 0; i < N; ++i) {
-            Q_ASSERT(lengths[i] >= 0);
+        for (int i = 0; i < N; ++i)
             total += lengths[i];
-        }
         if (total > 0xFFFFFFFFll)
             throw StoreError("A record's texts are too long.");
         packed.m_text = QString(total, Qt::Uninitialized);
-        QChar *out = packed.m_text.data();
-        QChar *const begin = out;
+        char16_t *out = reinterpret_cast<char16_t *>(packed.m_text.data());
+        qsizetype end = 0;
         for (int i = 0; i < N; ++i) {
-            out = decodeUtf8(utf8[i], out);
-            packed.m_ends[i] = quint32(out - begin);
+            std::copy_n(base + starts[i], lengths[i], out + end);
+            end += lengths[i];
+            packed.m_ends[i] = quint32(end);
         }
         return packed;
     }

@@ -168,6 +168,46 @@ private slots:
         QCOMPARE(result.validBytes, good.size());
     }
 
+    // Big files are checked in slices on several threads; the first bad frame
+    // in file order must still decide, whichever slice it falls in.
+    void bigFileFirstBadFrameDecides_data()
+    {
+        QTest::addColumn<int>("damagedAt");     // -1: none
+        QTest::addColumn<int>("undecodableAt"); // -1: none
+        QTest::addColumn<bool>("fails");
+        QTest::addRow("damage late in the file") << 30000 << -1 << false;
+        QTest::addRow("damage early, undecodable later") << 100 << 35000 << false;
+        QTest::addRow("undecodable late in the file") << -1 << 35000 << true;
+        QTest::addRow("undecodable early, damage later") << 39000 << 5 << true;
+        QTest::addRow("intact") << -1 << -1 << false;
+    }
+
+    void bigFileFirstBadFrameDecides()
+    {
+        QFETCH(int, damagedAt);
+        QFETCH(int, undecodableAt);
+        QFETCH(bool, fails);
+        constexpr int count = 40000;
+        const qsizetype frameSize = makeFrame(intKey(0), intValue(0)).size();
+        QByteArray file;
+        file.reserve(count * frameSize);
+        for (int i = 0; i < count; ++i)
+            file += makeFrame(intKey(quint32(i)), i == undecodableAt ? byte(9) + QByteArray(8, 'x') : intValue(i));
+        if (damagedAt >= 0)
+            file[damagedAt * frameSize + 7] = char(file[damagedAt * frameSize + 7] ^ 0x10);
+        try {
+            const LoadResult result = BoxLoader::load(file, m_codecs);
+            QVERIFY(!fails);
+            const int kept = damagedAt >= 0 ? damagedAt : count;
+            QCOMPARE(qsizetype(result.entries.size()), kept);
+            QCOMPARE(result.validBytes, kept * frameSize);
+            QCOMPARE(std::get<qint64>(result.entries.back().value), kept - 1);
+        } catch (const StoreError &error) {
+            QVERIFY2(fails, error.what());
+            QVERIFY(QByteArray(error.what()).contains(QByteArray::number(undecodableAt * frameSize)));
+        }
+    }
+
     void undecodableFrameFailsTheLoad_data()
     {
         QTest::addColumn<QByteArray>("bad");
