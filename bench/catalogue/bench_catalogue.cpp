@@ -36,6 +36,7 @@ QString g_csvPath;
 double g_parseSeconds = 0, g_parseCpu = 0;     // parse + build of the whole file
 double g_pythonSeconds = 0, g_pythonCpu = 0;   // Python's csv.reader
 double g_refreshSeconds = 0, g_refreshCpu = 0; // whole refresh after the download
+double g_boxSeconds = 0, g_boxCpu = 0;         // clear, compact, addAll, one write
 double g_firstSearchMs = 0;                    // first search after a refresh (names lowered)
 double g_searchMedianMs = 0, g_searchCpuMedianMs = 0;
 
@@ -189,6 +190,28 @@ void BM_RefreshAfterDownload(benchmark::State &state)
     g_refreshCpu = bestCpu;
 }
 
+// The box's share of the refresh: the records are built beforehand.
+void BM_BoxReplace(benchmark::State &state)
+{
+    const QList<store::Value> records = DataBaseModel::buildRecords(DataBaseModel::parsePriceList(g_csv));
+    store::Box *box = run(catalogue().store.openBox<Hardware>(QStringLiteral("data")));
+    double best = 1e9, bestCpu = 1e9;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        const double cpu = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+        run(box->clear());
+        run([box]() -> QCoro::Task<int> { co_await box->compact(); co_return 0; }());
+        benchmark::DoNotOptimize(run(box->addAll(records)));
+        bestCpu = std::min(bestCpu, cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpu);
+        const double seconds = timer.nsecsElapsed() / 1e9;
+        state.SetIterationTime(seconds);
+        best = std::min(best, seconds);
+    }
+    g_boxSeconds = best;
+    g_boxCpu = bestCpu;
+}
+
 void BM_Search(benchmark::State &state)
 {
     const DataBaseModel model(catalogue().store);
@@ -249,6 +272,8 @@ int main(int argc, char **argv)
         ->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
     benchmark::RegisterBenchmark("refresh after download", BM_RefreshAfterDownload)
         ->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
+    benchmark::RegisterBenchmark("box replace", BM_BoxReplace)
+        ->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
     benchmark::RegisterBenchmark("search", BM_Search)->Unit(benchmark::kMillisecond)->Iterations(101)->UseManualTime();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
@@ -265,6 +290,8 @@ int main(int argc, char **argv)
     }
     std::printf("%-34s %7.0f ms %7.0f ms   < 400 ms (cpu of all threads)\n", "refresh after download",
                 g_refreshSeconds * 1000, g_refreshCpu * 1000);
+    std::printf("%-34s %7.0f ms %7.0f ms\n", "  of which clear, compact, addAll", g_boxSeconds * 1000,
+                g_boxCpu * 1000);
     std::printf("%-34s %7.2f ms %7.2f ms   < 5 ms\n", "search, 3 Cyrillic letters, median", g_searchMedianMs,
                 g_searchCpuMedianMs);
     std::printf("%-34s %7.1f ms\n", "first search after a refresh", g_firstSearchMs);

@@ -96,16 +96,21 @@ QString CsvReader::Rows::cell(qsizetype row, qsizetype column) const
     const Cell &c = m_cells[m_rowStarts[row] + column];
     if (!c.escaped)
         return m_text.mid(c.begin, c.size);
+    // Copy the runs between doubled quotes, one quote for each pair.
     QString out(c.size, Qt::Uninitialized);
-    const QChar *in = m_text.constData() + c.begin;
-    const QChar *end = in + c.size;
-    QChar *o = out.data();
+    const char16_t *in = reinterpret_cast<const char16_t *>(m_text.constData()) + c.begin;
+    const char16_t *const end = in + c.size;
+    char16_t *o = reinterpret_cast<char16_t *>(out.data());
     while (in < end) {
-        *o++ = *in;
-        // Inside a quoted cell a quote only ever comes doubled.
-        in += (*in == u'"') ? 2 : 1;
+        const char16_t *quote = findQuote(in, end);
+        std::memcpy(o, in, size_t(quote - in) * sizeof(char16_t));
+        o += quote - in;
+        if (quote == end)
+            break;
+        *o++ = u'"';
+        in = quote + 2; // inside a quoted cell a quote only ever comes doubled
     }
-    out.resize(o - out.constData());
+    out.resize(o - reinterpret_cast<const char16_t *>(out.constData()));
     return out;
 }
 
@@ -139,7 +144,7 @@ CsvReader::Rows CsvReader::read(const QString &text)
     const qsizetype n = text.size();
     const char16_t *p = base;
     const char16_t *const end = base + n;
-    rows.m_cells.reserve(size_t(n / 24 + 1));
+    rows.m_cells.reserve(size_t(n / 12 + 1));
     rows.m_rowStarts.reserve(size_t(n / 300 + 2));
     rows.m_rowStarts.push_back(0);
 
