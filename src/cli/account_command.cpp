@@ -10,12 +10,14 @@
 #include "cloud/firestore_client.h"
 #include "cloud/settings.h"
 
+#include <QEventLoop>
+#include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QTextStream>
 #include <QUrl>
 #include <QCoroTask>
 
-#include <cstdio>
+#include <exception>
 
 namespace lyra::cli {
 namespace {
@@ -52,8 +54,36 @@ QCoro::Task<QString> perform(QString action, QString email, QString password, Se
     co_return uid;
 }
 
+// Runs the task to its end in a local event loop; its failure is rethrown.
+// (QCoro 0.8's waitFor never returns when the task throws.)
+QString finish(QCoro::Task<QString> task)
+{
+    QEventLoop loop;
+    QString result;
+    std::exception_ptr failure;
+    bool done = false;
+    auto body = [&]() -> QCoro::Task<> {
+        try {
+            result = co_await std::move(task);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        done = true;
+        loop.quit();
+    };
+    QCoro::Task<> running = body();
+    if (!done)
+        loop.exec();
+    if (failure)
+        std::rethrow_exception(failure);
+    return result;
+}
+
 int runAccount(const QStringList &args)
 {
+    // The command says itself what failed; the clients' technical lines
+    // would only clutter standard error.
+    QLoggingCategory::setFilterRules(QStringLiteral("lyra.*=false"));
     QStringList positional;
     QString backend;
     for (qsizetype i = 0; i < args.size(); ++i) {
@@ -100,7 +130,7 @@ int runAccount(const QStringList &args)
     }
 
     try {
-        out(QCoro::waitFor(perform(action, email, password, settings)));
+        out(finish(perform(action, email, password, settings)));
         return Done;
     } catch (const NetworkError &e) {
         err(e.text());
