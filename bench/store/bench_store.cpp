@@ -24,6 +24,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <exception>
@@ -84,9 +86,9 @@ std::shared_ptr<Hardware> makeItem(int i)
             .arg(n),
         QStringLiteral("%1,%2").arg(100 + i % 9000).arg(i % 100, 2, 10, QLatin1Char('0')),
         QStringLiteral("%1,%2").arg(120 + i % 9000).arg(i % 100, 2, 10, QLatin1Char('0')),
-        QStringLiteral("Серийный товар"), groups[i % 3], i % 7 == 0 ? QStringLiteral("По запросу") : QString::number(i % 30),
+        QStringLiteral("Серийный"), groups[i % 3], i % 7 == 0 ? QStringLiteral("По запросу") : QString::number(i % 30),
         QString::number(12 + i % 5), QString::number(120 + i % 50), QString::number(1 + i % 6),
-        QStringLiteral("8536209000"), QStringLiteral("В наличии на складе"), QStringLiteral("60"));
+        QStringLiteral("8536209000"), QStringLiteral("В наличии"), QStringLiteral("60"));
 }
 
 const std::vector<std::shared_ptr<Hardware>> &items()
@@ -141,12 +143,44 @@ std::map<std::string, std::vector<double>> &timings()
     return t;
 }
 
+// CPU time of the whole process (every thread), in milliseconds: on a busy
+// machine this is steadier than the wall clock.
+double processCpuMs()
+{
+    rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+// Times one operation: wall clock and process CPU, both kept under `name`.
+class Stopwatch {
+public:
+    explicit Stopwatch(std::string name)
+        : m_name(std::move(name))
+        , m_cpu(processCpuMs())
+    {
+        m_timer.start();
+    }
+    ~Stopwatch();
+
+private:
+    std::string m_name;
+    double m_cpu;
+    QElapsedTimer m_timer;
+};
+
 double median(std::vector<double> v)
 {
     if (v.empty())
         return 0;
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
+}
+
+Stopwatch::~Stopwatch()
+{
+    timings()[m_name].push_back(double(m_timer.nsecsElapsed()) / 1e6);
+    timings()[m_name + " cpu"].push_back(processCpuMs() - m_cpu);
 }
 
 void check(int rc, sqlite3 *db, int expected = SQLITE_OK)
@@ -168,10 +202,10 @@ void BM_BoxAddAll(benchmark::State &state)
         auto store = newStore(boxDir());
         store::Box *box = await(store->openBox<Hardware>(QStringLiteral("data")));
         state.ResumeTiming();
-        QElapsedTimer timer;
-        timer.start();
-        await(box->addAll(values));
-        timings()["box addAll"].push_back(double(timer.nsecsElapsed()) / 1e6);
+        {
+            Stopwatch watch("box addAll");
+            await(box->addAll(values));
+        }
         state.PauseTiming();
         await(box->close());
         state.ResumeTiming();
@@ -185,10 +219,11 @@ void BM_BoxOpen(benchmark::State &state)
         state.PauseTiming();
         auto store = newStore(boxDir());
         state.ResumeTiming();
-        QElapsedTimer timer;
-        timer.start();
-        store::Box *box = await(store->openBox<Hardware>(QStringLiteral("data")));
-        timings()["box open"].push_back(double(timer.nsecsElapsed()) / 1e6);
+        store::Box *box = nullptr;
+        {
+            Stopwatch watch("box open");
+            box = await(store->openBox<Hardware>(QStringLiteral("data")));
+        }
         state.PauseTiming();
         if (box->length() != ItemCount)
             state.SkipWithError("wrong number of entries");
@@ -214,8 +249,7 @@ void BM_SqliteInsert(benchmark::State &state)
                            nullptr, nullptr, nullptr),
               db);
         state.ResumeTiming();
-        QElapsedTimer timer;
-        timer.start();
+        std::optional<Stopwatch> watch(std::in_place, "sqlite insert");
         check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db);
         sqlite3_stmt *insert = nullptr;
         check(sqlite3_prepare_v2(db, "INSERT INTO items VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)", -1, &insert, nullptr), db);
@@ -231,7 +265,7 @@ void BM_SqliteInsert(benchmark::State &state)
         }
         sqlite3_finalize(insert);
         check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
-        timings()["sqlite insert"].push_back(double(timer.nsecsElapsed()) / 1e6);
+        watch.reset();
         state.PauseTiming();
         sqlite3_close(db);
         state.ResumeTiming();
@@ -246,8 +280,7 @@ void BM_SqliteSelectAll(benchmark::State &state)
         sqlite3 *db = nullptr;
         check(sqlite3_open(QFile::encodeName(sqlitePath()).constData(), &db), db);
         state.ResumeTiming();
-        QElapsedTimer timer;
-        timer.start();
+        std::optional<Stopwatch> watch(std::in_place, "sqlite select");
         std::vector<std::shared_ptr<Hardware>> records;
         sqlite3_stmt *select = nullptr;
         check(sqlite3_prepare_v2(db, "SELECT * FROM items ORDER BY id", -1, &select, nullptr), db);
@@ -259,7 +292,7 @@ void BM_SqliteSelectAll(benchmark::State &state)
             records.push_back(std::make_shared<Hardware>(fields));
         }
         sqlite3_finalize(select);
-        timings()["sqlite select"].push_back(double(timer.nsecsElapsed()) / 1e6);
+        watch.reset();
         state.PauseTiming();
         if (records.size() != ItemCount)
             state.SkipWithError("wrong number of rows");
@@ -314,17 +347,21 @@ int main(int argc, char **argv)
 
     auto &t = timings();
     const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
-    const double addAll = median(t["box addAll"]);
-    const double insert = median(t["sqlite insert"]);
-    const double open = median(t["box open"]);
-    const double select = median(t["sqlite select"]);
-    std::printf("\n%d items, medians:\n", ItemCount);
+    const auto verdict = [](bool met) { return met ? "met" : "MISSED"; };
+    std::printf("\n%d items, medians (wall clock | CPU time of all threads):\n", ItemCount);
+    const double addAll = median(t["box addAll"]), addAllCpu = median(t["box addAll cpu"]);
+    const double insert = median(t["sqlite insert"]), insertCpu = median(t["sqlite insert cpu"]);
+    const double open = median(t["box open"]), openCpu = median(t["box open cpu"]);
+    const double select = median(t["sqlite select"]), selectCpu = median(t["sqlite select cpu"]);
     if (addAll > 0 && insert > 0)
-        std::printf("  add all %.1f ms, SQLite insert %.1f ms: ratio %.2f (target < 0.50) %s\n", addAll, insert,
-                    ratio(addAll, insert), ratio(addAll, insert) < 0.5 ? "met" : "MISSED");
+        std::printf("  add all %.1f | %.1f ms, SQLite insert %.1f | %.1f ms: ratio %.2f | %.2f (target < 0.50) %s\n",
+                    addAll, addAllCpu, insert, insertCpu, ratio(addAll, insert), ratio(addAllCpu, insertCpu),
+                    verdict(ratio(addAll, insert) < 0.5));
     if (open > 0 && select > 0)
-        std::printf("  open %.1f ms (target < 200), SQLite select-all %.1f ms: ratio %.2f (target < 1) %s\n", open,
-                    select, ratio(open, select), open < 200 && open < select ? "met" : "MISSED");
+        std::printf("  open %.1f | %.1f ms (target < 200), SQLite select-all %.1f | %.1f ms: ratio %.2f | %.2f "
+                    "(target < 1) %s\n",
+                    open, openCpu, select, selectCpu, ratio(open, select), ratio(openCpu, selectCpu),
+                    verdict(open < 200 && open < select));
 
     if (QFileInfo::exists(boxDir() + QStringLiteral("/data.vesk"))) {
         QProcess child;

@@ -178,39 +178,12 @@ void BinaryWriter::patchUint32(qsizetype offset, quint32 value)
     qToLittleEndian<quint32>(value, m_buffer.data() + offset);
 }
 
-namespace {
-
-// Exact UTF-8 size of UTF-16 text; a lone surrogate becomes U+FFFD (3 bytes).
-qsizetype utf8Size(QStringView text)
-{
-    const char16_t *in = text.utf16();
-    const char16_t *const end = in + text.size();
-    qsizetype bytes = 0;
-    while (in < end) {
-        const char16_t c = *in++;
-        if (c < 0x80)
-            bytes += 1;
-        else if (c < 0x800)
-            bytes += 2;
-        else if (QChar::isHighSurrogate(c) && in < end && QChar::isLowSurrogate(*in)) {
-            ++in;
-            bytes += 4;
-        } else
-            bytes += 3;
-    }
-    return bytes;
-}
-
-} // namespace
-
 void BinaryWriter::writeText(QStringView text)
 {
-    const qsizetype bytes = utf8Size(text);
-    if (bytes > qsizetype(0xFFFFFFFFu))
-        throw StoreError("A text is too long to store.");
-    char *const start = reserve(5 + bytes);
+    // Room for the worst case (three bytes per UTF-16 unit), encoded in one
+    // pass; the byte count is filled in afterwards.
+    char *const start = reserve(5 + 3 * text.size());
     start[0] = char(TypeText);
-    qToLittleEndian<quint32>(quint32(bytes), start + 1);
     auto *out = reinterpret_cast<uchar *>(start + 5);
     const char16_t *in = text.utf16();
     const char16_t *const end = in + text.size();
@@ -239,6 +212,10 @@ void BinaryWriter::writeText(QStringView text)
         *out++ = uchar(0x80 | ((c >> 6) & 0x3F));
         *out++ = uchar(0x80 | (c & 0x3F));
     }
+    const qsizetype bytes = reinterpret_cast<char *>(out) - (start + 5);
+    if (bytes > qsizetype(0xFFFFFFFFu))
+        throw StoreError("A text is too long to store.");
+    qToLittleEndian<quint32>(quint32(bytes), start + 1);
     m_size += 5 + bytes;
 }
 
@@ -273,32 +250,31 @@ qsizetype decodeUtf8Strict(QByteArrayView utf8, char16_t *out)
     const auto *const end = p + utf8.size();
     char16_t *const begin = out;
     while (p < end) {
-        // Runs of ASCII eight bytes at a time.
-        while (end - p >= 8) {
-            quint64 word;
-            std::memcpy(&word, p, 8);
-            if (word & 0x8080808080808080ull)
-                break;
-            for (int i = 0; i < 8; ++i)
-                out[i] = p[i];
-            p += 8;
-            out += 8;
-        }
-        if (p >= end)
-            break;
         const quint8 b = *p;
-        const qsizetype left = end - p;
         if (b < 0x80) {
+            // ASCII often comes in runs: eight bytes at a time when it does.
+            if (end - p >= 8) {
+                quint64 word;
+                std::memcpy(&word, p, 8);
+                if (!(word & 0x8080808080808080ull)) {
+                    for (int i = 0; i < 8; ++i)
+                        out[i] = p[i];
+                    p += 8;
+                    out += 8;
+                    continue;
+                }
+            }
             *out++ = b;
             p += 1;
-        } else if (b < 0xC2) {
-            return -1; // a stray continuation byte or an overlong two-byte form
-        } else if (b < 0xE0) {
+            continue;
+        }
+        const qsizetype left = end - p;
+        if (b >= 0xC2 && b < 0xE0) { // two bytes: Cyrillic and the like
             if (left < 2 || !isContinuation(p[1]))
                 return -1;
             *out++ = char16_t(((b & 0x1F) << 6) | (p[1] & 0x3F));
             p += 2;
-        } else if (b < 0xF0) {
+        } else if (b >= 0xE0 && b < 0xF0) {
             if (left < 3)
                 return -1;
             const quint8 low = b == 0xE0 ? 0xA0 : 0x80; // no overlong forms
@@ -307,7 +283,7 @@ qsizetype decodeUtf8Strict(QByteArrayView utf8, char16_t *out)
                 return -1;
             *out++ = char16_t(((b & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
             p += 3;
-        } else if (b < 0xF5) {
+        } else if (b >= 0xF0 && b < 0xF5) {
             if (left < 4)
                 return -1;
             const quint8 low = b == 0xF0 ? 0x90 : 0x80;
@@ -319,7 +295,7 @@ qsizetype decodeUtf8Strict(QByteArrayView utf8, char16_t *out)
             *out++ = QChar::lowSurrogate(c);
             p += 4;
         } else {
-            return -1;
+            return -1; // a stray continuation byte, an overlong lead, or beyond F4
         }
     }
     return out - begin;

@@ -294,6 +294,18 @@ private slots:
         QCOMPARE(describe(reopenCart()), inMemory);
     }
 
+    void fileMatchesTheDocumentedExample()
+    {
+        Box *box = openCart();
+        runTask(box->add(qint64(1)));
+        runTask(box->add(QString(QLatin1String(""))));
+        runTask(box->removeAt(0));
+        QCOMPARE(readFile(path("cart.vesk")).toHex(' '),
+                 QByteArray("16 00 00 00 00 00 00 00 00 01 00 00 00 00 00 00 f0 3f 13 f7 65 f2 "
+                            "12 00 00 00 00 01 00 00 00 04 00 00 00 00 85 33 9c b4 "
+                            "0d 00 00 00 00 00 00 00 00 f9 f3 46 17"));
+    }
+
     void putReplacesAndSurvivesReopen()
     {
         Box *box = openCart();
