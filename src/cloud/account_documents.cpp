@@ -100,7 +100,7 @@ QCoro::Task<> AccountDocuments::changeInvoices(QString documentId, Edit edit, QS
             // Someone changed the document between our read and write: back
             // off a random while, growing with each attempt, and start over.
             qCDebug(lcCloud) << "invoice list changed meanwhile, attempt" << attempt;
-            const int spread = 10 << std::min(attempt, 6);
+            const int spread = 10 << std::min(attempt, 5);
             co_await QCoro::sleepFor(std::chrono::milliseconds(QRandomGenerator::global()->bounded(spread)));
         }
         FirestoreDocument doc = co_await m_firestore->getDocument(users, documentId);

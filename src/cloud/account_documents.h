@@ -26,7 +26,10 @@ class FirestoreClient;
 
 class AccountDocuments {
 public:
-    static constexpr int defaultMaxAttempts = 8;
+    // Generous: under a flood of writes to one document (two clients
+    // appending as fast as they can) a change loses its race with a
+    // probability near one half, so runs of ten losses do occur.
+    static constexpr int defaultMaxAttempts = 32;
 
     AccountDocuments(FirestoreClient *firestore, AuthClient *auth);
 
