@@ -198,7 +198,7 @@ QCoro::Task<quint32> Box::add(Value value)
 QCoro::Task<QList<quint32>> Box::addAll(QList<Value> values)
 {
     ensureOpen();
-    for (const Value &value : values)
+    for (const Value &value : std::as_const(values))
         checkWritable(value);
     if (m_autoIncrement + values.size() > qint64(0xFFFFFFFFu))
         throw StoreError("The box has no integer keys left.");
@@ -210,12 +210,15 @@ QCoro::Task<QList<quint32>> Box::addAll(QList<Value> values)
     frames->reserve(size_t(values.size()));
     std::vector<std::pair<Key, bool>> events;
     events.reserve(size_t(values.size()));
-    m_entries.reserve(m_entries.size() + size_t(values.size()));
-    for (Value &value : values) {
+    if (m_entries.size() + size_t(values.size()) > m_entries.capacity())
+        m_entries.reserve(std::max(m_entries.size() + size_t(values.size()), 2 * m_entries.capacity()));
+    // Read-only iteration: the caller's list is usually shared with ours,
+    // and writing through it would copy every value first.
+    for (const Value &value : std::as_const(values)) {
         const quint32 key = quint32(++m_autoIncrement);
         keys.append(key);
         frames->push_back(Frame{key, value, false, false, Value()});
-        insertEntry(key, std::move(value));
+        insertEntry(key, value);
         events.emplace_back(key, false);
     }
     values = {};

@@ -85,8 +85,10 @@ BoxStore::~BoxStore() = default;
 
 BoxStore &BoxStore::instance()
 {
-    static BoxStore store;
-    return store;
+    // Never destroyed: the program's boxes stay open until the process ends,
+    // and nothing should touch files while static objects are torn down.
+    static BoxStore *store = new BoxStore;
+    return *store;
 }
 
 void BoxStore::initialise(const QString &directory)
