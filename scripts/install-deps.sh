@@ -28,13 +28,25 @@ for p in "${packages[@]}"; do
 done
 
 if [ ${#missing[@]} -eq 0 ]; then
-  echo "install-deps: everything is installed"
-  exit 0
+  echo "install-deps: every Debian package is installed"
+else
+  echo "install-deps: installing ${missing[*]}"
+  sudo_cmd=()
+  if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo_cmd[@]}" apt-get update -qq
+  "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-echo "install-deps: installing ${missing[*]}"
-sudo_cmd=()
-if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
-export DEBIAN_FRONTEND=noninteractive
-"${sudo_cmd[@]}" apt-get update -qq
-"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# The vendor's auth emulator, a test peer only (npm package firebase-tools; it
+# needs Node.js 20 or later). Without it the peer tests skip and say so.
+if ! command -v firebase >/dev/null 2>&1; then
+  node_major=$(node -p 'process.versions.node.split(".")[0]' 2>/dev/null || echo 0)
+  if command -v npm >/dev/null 2>&1 && [ "$node_major" -ge 20 ]; then
+    echo "install-deps: installing firebase-tools (auth emulator for the peer tests)"
+    npm install -g --no-fund --no-audit firebase-tools@15 >/dev/null 2>&1 \
+      || echo "install-deps: firebase-tools could not be installed; its peer tests will skip"
+  else
+    echo "install-deps: Node.js 20+ with npm not found; the auth emulator peer tests will skip"
+  fi
+fi
