@@ -13,7 +13,7 @@ Item {
 
     // The phone layout shows its own heading; the desktop page header has one.
     property bool phoneLayout: Services.shell === "mobile"
-    readonly property alias state: cartState
+    readonly property alias screenState: cartState
 
 
     Material.accent: "#008F86"

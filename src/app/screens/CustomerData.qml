@@ -13,7 +13,7 @@ Page {
     property string deliveryText
     property string deliveryCostText
     property int couponPercent: 0
-    readonly property alias state: customerState
+    readonly property alias screenState: customerState
 
     function close() {
         if (page.StackView.view)
@@ -51,7 +51,7 @@ Page {
             objectName: "backButton"
             anchors.left: parent.left
             anchors.verticalCenter: parent.verticalCenter
-            icon.source: Palette.icon("back")
+            icon.source: "qrc:/Lyra/App/components/icons/back.svg"
             icon.color: "white"
             onClicked: page.close()
         }

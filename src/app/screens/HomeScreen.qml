@@ -11,7 +11,7 @@ Item {
     objectName: "homeScreen"
 
     property bool phoneLayout: Services.shell === "mobile"
-    readonly property alias state: homeState
+    readonly property alias screenState: homeState
 
     Material.accent: "#008F86"
 
@@ -61,7 +61,7 @@ Item {
                 ToolButton {
                     objectName: "clearButton"
                     visible: searchField.activeFocus
-                    icon.source: Palette.icon("close")
+                    icon.source: "qrc:/Lyra/App/components/icons/close.svg"
                     icon.color: "#008F86"
                     focusPolicy: Qt.NoFocus
                     Material.foreground: "#008F86"

@@ -2,6 +2,7 @@
 // The cart's lines for the cart screen's list: one row per line in box order.
 
 #include <QAbstractListModel>
+#include <QtQml/qqmlregistration.h>
 #include <QPointer>
 
 #include "core/store/box.h"
@@ -14,6 +15,7 @@ class Box;
 
 class CartLinesModel : public QAbstractListModel {
     Q_OBJECT
+    QML_ANONYMOUS
 public:
     enum Role { NameFullRole = Qt::UserRole + 1, CountTextRole };
 

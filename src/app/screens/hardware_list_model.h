@@ -6,6 +6,7 @@
 #include "core/models/hardware.h"
 
 #include <QAbstractListModel>
+#include <QtQml/qqmlregistration.h>
 #include <QSet>
 #include <QVariantList>
 
@@ -16,6 +17,7 @@ namespace lyra {
 
 class HardwareListModel : public QAbstractListModel {
     Q_OBJECT
+    QML_ANONYMOUS
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 public:
     enum Role { NameFullRole = Qt::UserRole + 1, SelectedRole, InCartRole, ButtonTextRole };

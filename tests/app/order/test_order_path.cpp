@@ -16,6 +16,8 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
+#include <QQuickStyle>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QStandardPaths>
@@ -78,8 +80,47 @@ void TestOrderPath::initTestCase()
     runTask(Startup(*m_services).run());
     runTask(m_services->auth()->signIn(QStringLiteral("customer@lyra.local"), QStringLiteral("customer123")));
 
+    // The shell's structure without its other panes: an outermost navigator
+    // holding one navigator per pane, as the desktop shell nests them.
+    QQuickStyle::setStyle(QStringLiteral("Material"));
     m_engine = std::make_unique<QQmlApplicationEngine>();
-    m_engine->load(QUrl(QStringLiteral("qrc:/Lyra/App/Main.qml")));
+    m_engine->addImportPath(QStringLiteral("qrc:/"));
+    // Each view compiles on its own (the message names the broken line).
+    for (const char *view : {"HomeScreen", "CartScreen", "CustomerData", "ItemWindow", "CouponList",
+                             "SelectableButton"}) {
+        QQmlComponent component(m_engine.get(),
+                                QUrl(QStringLiteral("qrc:/Lyra/App/screens/%1.qml").arg(QLatin1String(view))));
+        QVERIFY2(component.errors().isEmpty(), qPrintable(component.errorString()));
+    }
+    m_engine->loadData(R"(
+        import QtQuick
+        import QtQuick.Controls
+        import QtQuick.Layouts
+        import Lyra.App
+        ApplicationWindow {
+            width: 1100; height: 760; visible: true
+            LyraStackView {
+                anchors.fill: parent
+                startPage: Component {
+                    RowLayout {
+                        spacing: 0
+                        Column {
+                            Layout.preferredWidth: 160
+                            Layout.fillHeight: true
+                            Button { objectName: "pane_Главная"; text: "Главная"; onClicked: panes.currentIndex = 0 }
+                            Button { objectName: "pane_Корзина"; text: "Корзина"; onClicked: panes.currentIndex = 1 }
+                        }
+                        StackLayout {
+                            id: panes
+                            Layout.fillWidth: true
+                            Layout.fillHeight: true
+                            LyraStackView { startPage: Component { HomeScreen {} } }
+                            LyraStackView { startPage: Component { CartScreen {} } }
+                        }
+                    }
+                }
+            }
+        })");
     QVERIFY(!m_engine->rootObjects().isEmpty());
     auto *window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().constFirst());
     QVERIFY(window);
@@ -112,7 +153,7 @@ void TestOrderPath::orderFromCatalogueToAccount()
     // The cart: a quantity, a coupon, delivery to a typed address.
     click(QStringLiteral("pane_Корзина"));
     need(QStringLiteral("cartLines"));
-    QCOMPARE(visibleCount(QStringLiteral("cartLine")), 2);
+    QTRY_COMPARE(visibleCount(QStringLiteral("cartLine")), 2);
     m_ui->click(m_ui->findAll(QStringLiteral("plus")).first());
     QTRY_COMPARE(cart->records<CartItem>().first()->count(), 2);
     click(QStringLiteral("chip_3%"));
