@@ -27,6 +27,7 @@ Popup {
     }
 
     contentItem: ColumnLayout {
+        objectName: "itemWindowContent"
         spacing: 0
         Label {
             objectName: "itemTitle"
@@ -55,7 +56,7 @@ Popup {
 
             Column {
                 id: grid
-                readonly property real labelWidth: 190
+                readonly property real labelWidth: 230
                 readonly property real valueWidth: Math.max(170, valueMetrics.widest + 24)
 
                 TextMetrics { id: valueMetrics; property real widest: 0; font.italic: true }
@@ -85,7 +86,7 @@ Popup {
                         required property int index
                         required property var modelData
                         width: grid.labelWidth + grid.valueWidth
-                        height: Math.max(36, labelText.implicitHeight + 12)
+                        height: 36
                         // Odd rows (1, 3, ...) shaded: black at 0.08.
                         color: index % 2 === 0 ? Qt.rgba(0, 0, 0, 0.08) : "transparent"
                         Row {
@@ -97,7 +98,6 @@ Popup {
                                 leftPadding: 12
                                 rightPadding: 8
                                 verticalAlignment: Text.AlignVCenter
-                                wrapMode: Text.Wrap
                                 text: modelData.label
                                 font.italic: true
                             }

@@ -56,6 +56,15 @@ private:
         return item;
     }
     void click(const QString &objectName) { m_ui->click(need(objectName)); }
+    // With LYRA_ORDER_SHOTS=DIR set, saves the window as DIR/<name>.png (to look at).
+    void shot(const QString &name)
+    {
+        const QString dir = qEnvironmentVariable("LYRA_ORDER_SHOTS");
+        if (dir.isEmpty())
+            return;
+        QTest::qWait(400);
+        m_ui->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+    }
 
     lyra::testing::LocalCloud m_cloud;
     QTemporaryDir m_documents;
@@ -142,6 +151,12 @@ void TestOrderPath::orderFromCatalogueToAccount()
     click(QStringLiteral("pane_Главная"));
     QQuickItem *list = need(QStringLiteral("itemList"), 30000);
     QVERIFY(runTask(m_ui->waitUntil([list] { return list->property("count").toInt() > 2; }, 30000)));
+    shot(QStringLiteral("catalogue"));
+    m_ui->click(m_ui->findAll(QStringLiteral("itemRow")).at(1));
+    QQuickItem *window = need(QStringLiteral("itemWindowContent"));
+    shot(QStringLiteral("item-window"));
+    QTest::mouseClick(m_ui->window(), Qt::LeftButton, {}, QPoint(8, m_ui->window()->height() - 8));
+    QTRY_VERIFY(!window->isVisible());
     QList<QQuickItem *> buttons = m_ui->findAll(QStringLiteral("addButton"));
     QVERIFY(buttons.size() >= 3);
     m_ui->click(buttons.at(0));
@@ -154,6 +169,7 @@ void TestOrderPath::orderFromCatalogueToAccount()
     click(QStringLiteral("pane_Корзина"));
     need(QStringLiteral("cartLines"));
     QTRY_COMPARE(visibleCount(QStringLiteral("cartLine")), 2);
+    shot(QStringLiteral("cart-filled"));
     m_ui->click(m_ui->findAll(QStringLiteral("plus")).first());
     QTRY_COMPARE(cart->records<CartItem>().first()->count(), 2);
     click(QStringLiteral("chip_3%"));
@@ -161,6 +177,7 @@ void TestOrderPath::orderFromCatalogueToAccount()
     click(QStringLiteral("deliveryToggle"));
     m_ui->type(need(QStringLiteral("addressField")), QStringLiteral("Казань"));
 
+    shot(QStringLiteral("cart-coupon-delivery"));
     // Going on covers the whole window, the navigation pane included.
     click(QStringLiteral("goOnButton"));
     QQuickItem *details = need(QStringLiteral("customerData"));
@@ -171,6 +188,7 @@ void TestOrderPath::orderFromCatalogueToAccount()
     AccountDocuments *accounts = m_services->accounts();
     click(QStringLiteral("issueButton"));
     QTRY_COMPARE(visibleCount(QStringLiteral("fieldError")), 4);
+    shot(QStringLiteral("customer-errors"));
     QTest::qWait(300);
     QCOMPARE(runTask(accounts->ownInvoices()).size(), 0);
 
@@ -181,6 +199,7 @@ void TestOrderPath::orderFromCatalogueToAccount()
     click(QStringLiteral("issueButton"));
     QVERIFY(runTask(m_ui->waitUntil([this] { return !m_ui->find(QStringLiteral("customerData")); }, 60000)));
 
+    shot(QStringLiteral("issued"));
     // The entry is in the account document and its PDF downloads unsigned.
     const auto entries = runTask(accounts->ownInvoices());
     QCOMPARE(entries.size(), 1);
@@ -192,8 +211,14 @@ void TestOrderPath::orderFromCatalogueToAccount()
     }()));
     QCOMPARE(reply->error(), QNetworkReply::NoError);
     QVERIFY(reply->readAll().startsWith("%PDF"));
-    // The cart keeps its lines.
+    // The cart keeps its lines; deleting them shows the empty cart.
     QCOMPARE(cart->length(), 2);
+    m_ui->click(m_ui->findAll(QStringLiteral("delete")).first());
+    QTRY_COMPARE(cart->length(), 1);
+    m_ui->click(need(QStringLiteral("delete")));
+    QTRY_COMPARE(cart->length(), 0);
+    QTRY_VERIFY(need(QStringLiteral("emptyCart"))->isVisible());
+    shot(QStringLiteral("cart-empty"));
 }
 
 QTEST_MAIN(TestOrderPath)
