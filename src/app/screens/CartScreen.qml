@@ -205,21 +205,21 @@ Item {
                     }
                 }
 
-                RowLayout {
+                Row {
+                    id: deliveryChoice
                     Layout.fillWidth: true
-                    spacing: 10
+                    spacing: 20
                     DeliveryToggle {
                         objectName: "pickupToggle"
-                        Layout.preferredWidth: panelColumn.width / 2 - 10
+                        width: deliveryChoice.width / 2 - 10
                         title: "Самовывоз"
                         subtitle: "г.Москва 1я ул. Складская д.4"
                         chosen: !cartState.delivery
                         onClicked: cartState.delivery = false
                     }
-                    Item { Layout.fillWidth: true }
                     DeliveryToggle {
                         objectName: "deliveryToggle"
-                        Layout.preferredWidth: panelColumn.width / 2 - 10
+                        width: deliveryChoice.width / 2 - 10
                         title: "Доставка"
                         subtitle: "До ближайшего ПВЗ Деловые Линии"
                         chosen: cartState.delivery
@@ -257,7 +257,12 @@ Item {
                         anchors.rightMargin: 10
                         Label { text: "Бесплатная доставка от 50 000р"; color: "#555555" }
                         Item { Layout.fillWidth: true }
-                        Label { text: "\u26DF"; font.pixelSize: 20; color: "#555555" }
+                        Image {
+                            source: "qrc:/Lyra/App/components/icons/cart.svg"
+                            sourceSize.width: 20
+                            sourceSize.height: 20
+                            opacity: 0.6
+                        }
                     }
                 }
 
