@@ -30,13 +30,13 @@ Dialog {
             text: "Отмена"
             flat: false
             Material.background: "white"
-            Material.foreground: Palette.teal
+            Material.foreground: "#008F86"
             onClicked: dialog.close()
         }
         Button {
             objectName: "confirmDeleteOk"
             text: "Удалить"
-            Material.background: Palette.teal
+            Material.background: "#008F86"
             Material.foreground: "white"
             onClicked: {
                 if (dialog.action)

@@ -52,7 +52,7 @@ Item {
             source: Services.asset("icons/pdf-3.png")
             sourceSize: Qt.size(70, 70)
             smooth: true
-            readonly property color tint: Palette.teal
+            readonly property color tint: "#008F86"
             layer.enabled: true
             layer.effect: ColorOverlay { color: pdfIcon.tint }
         }

@@ -31,7 +31,7 @@ Item {
         anchors.centerIn: parent
         running: invoiceState.loading
         visible: running
-        Material.accent: Palette.teal
+        Material.accent: "#008F86"
     }
 
     Column {
@@ -67,7 +67,7 @@ Item {
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
             text: invoiceState.errorText
-            color: Palette.textSecondary
+            color: "#616161"
             font.pixelSize: 18
         }
         Button {
@@ -75,7 +75,7 @@ Item {
             anchors.horizontalCenter: parent.horizontalCenter
             text: "Повторить"
             highlighted: true
-            Material.accent: Palette.teal
+            Material.accent: "#008F86"
             onClicked: invoiceState.retry()
         }
     }

@@ -54,10 +54,10 @@ Page {
             anchors.leftMargin: 8
             anchors.verticalCenter: parent.verticalCenter
             enabled: manageState.selectedStatus !== "formed"
-            icon.source: Palette.icon("back")
+            icon.source: "qrc:/Lyra/App/components/icons/back.svg"
             icon.width: 30
             icon.height: 30
-            icon.color: enabled ? Palette.textPrimary : "#33000000"
+            icon.color: enabled ? "#1F1F1F" : "#33000000"
             onClicked: manageState.changeScreen("pop")
         }
         Label {
@@ -74,10 +74,10 @@ Page {
             anchors.rightMargin: 8
             anchors.verticalCenter: parent.verticalCenter
             enabled: manageState.selectedStatus !== "shipped"
-            icon.source: Palette.icon("back")
+            icon.source: "qrc:/Lyra/App/components/icons/back.svg"
             icon.width: 30
             icon.height: 30
-            icon.color: enabled ? Palette.textPrimary : "#33000000"
+            icon.color: enabled ? "#1F1F1F" : "#33000000"
             rotation: 180
             onClicked: manageState.changeScreen("push")
         }
@@ -92,7 +92,7 @@ Page {
         Label {
             anchors.horizontalCenter: parent.horizontalCenter
             text: manageState.errorText
-            color: Palette.textSecondary
+            color: "#616161"
             font.pixelSize: 18
         }
         Button {
@@ -100,7 +100,7 @@ Page {
             anchors.horizontalCenter: parent.horizontalCenter
             text: "Повторить"
             highlighted: true
-            Material.accent: Palette.teal
+            Material.accent: "#008F86"
             onClicked: manageState.retry()
         }
     }
@@ -188,7 +188,7 @@ Page {
                 font.pixelSize: 20
                 font.bold: true
                 color: "#85000000"
-                selectionColor: Palette.teal
+                selectionColor: "#008F86"
             }
             Item { width: 1; height: sheet.flexible * 17 / 24 }
             Item {
@@ -202,21 +202,21 @@ Page {
                     objectName: "sheetFormed"
                     x: dates.gap
                     text: sheet.record.formed || ""
-                    color: Palette.textPrimary
+                    color: "#1F1F1F"
                 }
                 Label {
                     id: paidDate
                     objectName: "sheetPaid"
                     x: 2 * dates.gap + formedDate.implicitWidth
                     text: sheet.record.paid || ""
-                    color: sheet.record.paidPlaceholder ? "white" : Palette.textPrimary
+                    color: sheet.record.paidPlaceholder ? "white" : "#1F1F1F"
                 }
                 Label {
                     id: shippedDate
                     objectName: "sheetShipped"
                     x: 3 * dates.gap + formedDate.implicitWidth + paidDate.implicitWidth
                     text: sheet.record.shipped || ""
-                    color: sheet.record.shippedPlaceholder ? "white" : Palette.textPrimary
+                    color: sheet.record.shippedPlaceholder ? "white" : "#1F1F1F"
                 }
             }
             Loader {
@@ -232,18 +232,18 @@ Page {
                 height: formedLabel.implicitHeight
                 readonly property real gap: (width - formedLabel.implicitWidth - paidLabel.implicitWidth
                                              - shippedLabel.implicitWidth) / 4
-                Label { id: formedLabel; x: labels.gap; text: "Сформирован"; color: Palette.textSecondary }
+                Label { id: formedLabel; x: labels.gap; text: "Сформирован"; color: "#616161" }
                 Label {
                     id: paidLabel
                     x: 2 * labels.gap + formedLabel.implicitWidth
                     text: "Оплачен    "
-                    color: Palette.textSecondary
+                    color: "#616161"
                 }
                 Label {
                     id: shippedLabel
                     x: 3 * labels.gap + formedLabel.implicitWidth + paidLabel.implicitWidth
                     text: "Отгружен"
-                    color: Palette.textSecondary
+                    color: "#616161"
                 }
             }
             Item { width: 1; height: sheet.flexible * 7 / 24 }
@@ -255,8 +255,8 @@ Page {
                 text: sheet.record.buttonText || ""
                 font.pixelSize: 18
                 font.capitalization: Font.MixedCase
-                Material.background: active ? Palette.teal : "#E9F1F1"
-                Material.foreground: active ? "white" : Palette.teal
+                Material.background: active ? "#008F86" : "#E9F1F1"
+                Material.foreground: active ? "white" : "#008F86"
                 Material.elevation: active ? 2 : 0
                 onClicked: {
                     if (!active)

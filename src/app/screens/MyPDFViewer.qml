@@ -42,7 +42,7 @@ Page {
     }
 
     header: ToolBar {
-        Material.background: Palette.teal
+        Material.background: "#008F86"
         Material.foreground: "white"
         Material.elevation: 4
         implicitHeight: 56
@@ -51,7 +51,7 @@ Page {
             objectName: "backButton"
             anchors.left: parent.left
             anchors.verticalCenter: parent.verticalCenter
-            icon.source: Palette.icon("back")
+            icon.source: "qrc:/Lyra/App/components/icons/back.svg"
             icon.color: "white"
             onClicked: viewer.backToParent()
         }
@@ -85,9 +85,9 @@ Page {
     PdfDocument {
         id: pdf
         source: viewerState.documentSource
-        onStatusChanged: {
-            if (status === PdfDocument.Error)
-                viewerState.documentError(error)
+        onStatusChanged: () => {
+            if (pdf.status === PdfDocument.Error)
+                viewerState.documentError(pdf.error)
         }
     }
 
@@ -96,7 +96,7 @@ Page {
         anchors.centerIn: parent
         running: viewerState.loading
         visible: running
-        Material.accent: Palette.teal
+        Material.accent: "#008F86"
     }
 
     Column {
@@ -107,7 +107,7 @@ Page {
         Label {
             anchors.horizontalCenter: parent.horizontalCenter
             text: viewerState.errorText
-            color: Palette.textSecondary
+            color: "#616161"
             font.pixelSize: 18
         }
         Button {
@@ -115,7 +115,7 @@ Page {
             anchors.horizontalCenter: parent.horizontalCenter
             text: "Повторить"
             highlighted: true
-            Material.accent: Palette.teal
+            Material.accent: "#008F86"
             onClicked: viewerState.retry()
         }
     }
@@ -201,7 +201,7 @@ Page {
         radius: 24
         leftPadding: 16
         rightPadding: 20
-        Material.background: Palette.teal
+        Material.background: "#008F86"
         Material.foreground: "white"
         Material.elevation: 6
         contentItem: Row {
