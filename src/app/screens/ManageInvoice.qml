@@ -258,6 +258,14 @@ Page {
                 Material.background: active ? "#008F86" : "#E9F1F1"
                 Material.foreground: active ? "white" : "#008F86"
                 Material.elevation: active ? 2 : 0
+                background: Rectangle { radius: 4; color: parent.active ? "#008F86" : "#E9F1F1" }
+                contentItem: Label {
+                    text: parent.text
+                    font: parent.font
+                    color: parent.active ? "white" : "#008F86"
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                }
                 onClicked: {
                     if (!active)
                         return

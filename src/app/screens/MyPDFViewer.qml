@@ -46,6 +46,7 @@ Page {
         Material.foreground: "white"
         Material.elevation: 4
         implicitHeight: 56
+        background: Rectangle { color: "#008F86" }
         ToolButton {
             id: back
             objectName: "backButton"
@@ -204,6 +205,7 @@ Page {
         Material.background: "#008F86"
         Material.foreground: "white"
         Material.elevation: 6
+        background: Rectangle { radius: 24; color: "#008F86" }
         contentItem: Row {
             spacing: 8
             ShareIcon { width: 22; height: 22; color: "white"; anchors.verticalCenter: parent.verticalCenter }
