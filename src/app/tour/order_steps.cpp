@@ -64,7 +64,7 @@ QCoro::Task<> order(Tour &tour, bool mobile)
     // The row's text, not its button: opens the item window.
     QQuickItem *first = rows.first();
     tour.ui().click(first);
-    co_await tour.need(QStringLiteral("itemWindow"));
+    co_await tour.need(QStringLiteral("itemWindowContent"));
     co_await tour.grab(QStringLiteral("32-item-window"));
     // A tap outside closes it.
     tapAt(tour.ui().window(), QPointF(6, tour.ui().window()->height() - 6));
