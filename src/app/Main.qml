@@ -18,8 +18,8 @@ ApplicationWindow {
     title: "Lyra Order"
 
     Material.theme: Material.Light
-    Material.primary: Palette.teal
-    Material.accent: Palette.teal
+    Material.primary: Theme.teal
+    Material.accent: Theme.teal
 
     LyraStackView {
         id: outermost

@@ -116,6 +116,9 @@ int main(int argc, char **argv)
     lyra::AppServices services(settings);
     qmlRegisterSingletonInstance("Lyra.App", 1, 0, "Services", &services);
     QQmlApplicationEngine engine;
+    // The module is compiled in: find its qmldir in the resources, not beside
+    // the program (an installed program has none there).
+    engine.addImportPath(QStringLiteral("qrc:/"));
 
     // Started inside the event loop, so that a failing step can end it.
     std::unique_ptr<QCoro::Task<>> running;

@@ -26,7 +26,7 @@ ColumnLayout {
         inputMethodHints: field.inputHints
         rightPadding: field.secret ? 44 : 12
         selectByMouse: true
-        Material.accent: field.errorText.length > 0 ? Palette.errorRed : Palette.teal
+        Material.accent: field.errorText.length > 0 ? Theme.errorRed : Theme.teal
         onTextEdited: field.edited(text)
 
         ToolButton {
@@ -38,8 +38,8 @@ ColumnLayout {
             width: 40
             height: 40
             focusPolicy: Qt.NoFocus
-            icon.source: Palette.icon(field.hidden ? "eye-off" : "eye")
-            icon.color: Palette.textSecondary
+            icon.source: Theme.icon(field.hidden ? "eye-off" : "eye")
+            icon.color: Theme.textSecondary
             icon.width: 22
             icon.height: 22
             onClicked: field.eyeToggled()
@@ -51,7 +51,7 @@ ColumnLayout {
         Layout.leftMargin: 4
         visible: field.errorText.length > 0
         text: field.errorText
-        color: Palette.errorRed
+        color: Theme.errorRed
         font.pixelSize: 12
         wrapMode: Text.Wrap
     }

@@ -6,7 +6,7 @@ Label {
     id: link
     signal clicked()
     property bool underline: false
-    color: Palette.teal
+    color: Theme.teal
     font.pixelSize: 15
     font.underline: underline
     padding: 6

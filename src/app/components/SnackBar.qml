@@ -14,7 +14,7 @@ Rectangle {
     anchors.bottom: parent ? parent.bottom : undefined
     height: label.implicitHeight + 28
     z: 1000
-    color: isError ? Palette.errorRed : Palette.successGreen
+    color: isError ? Theme.errorRed : Theme.successGreen
     opacity: 0
 
     Component.onCompleted: opacity = 1

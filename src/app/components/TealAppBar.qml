@@ -10,7 +10,7 @@ ToolBar {
     property bool showBack: false
     signal backClicked()
 
-    Material.background: Palette.teal
+    Material.background: Theme.teal
     Material.foreground: "white"
     Material.elevation: 4
     implicitHeight: 56
@@ -21,7 +21,7 @@ ToolBar {
         visible: bar.showBack
         anchors.left: parent.left
         anchors.verticalCenter: parent.verticalCenter
-        icon.source: Palette.icon("back")
+        icon.source: Theme.icon("back")
         icon.color: "white"
         onClicked: bar.backClicked()
     }

@@ -1,7 +1,8 @@
 pragma Singleton
 import QtQuick
 
-// The product's colours, in one place.
+// The product's colours and icons, in one place. (Not "Palette": Qt Quick
+// has a type of that name, which wins the lookup.)
 QtObject {
     readonly property color teal: "#008F86"
     readonly property color darkRed: "#9F0312"

@@ -6,8 +6,8 @@ import Lyra.App
 Image {
     id: icon
     property string name
-    property color color: Palette.textPrimary
-    source: Palette.icon(name)
+    property color color: Theme.textPrimary
+    source: Theme.icon(name)
     sourceSize: Qt.size(width * 2, height * 2)
     layer.enabled: true
     layer.effect: ColorOverlay { color: icon.color }

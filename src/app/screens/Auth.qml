@@ -44,7 +44,7 @@ Item {
             Layout.fillWidth: true
             Layout.topMargin: 8
             implicitHeight: 45
-            fill: Palette.darkRed
+            fill: Theme.darkRed
             font.pixelSize: 18
             text: "Войти"
             enabled: !form.busy
@@ -69,7 +69,7 @@ Item {
             Layout.alignment: Qt.AlignHCenter
             running: form.busy
             visible: running
-            Material.accent: Palette.teal
+            Material.accent: Theme.teal
         }
     }
 }

@@ -18,7 +18,7 @@ Page {
             // At start the shell's root follows; elsewhere the shell switches
             // to the account just signed in, which starts it over.
             if (navigator && navigator.lyraRegistration)
-                navigator.replace(page, Qt.resolvedUrl("../shells/desktop/FluentNavigation.qml"))
+                navigator.replace(Qt.resolvedUrl("../shells/desktop/FluentNavigation.qml"))
             else
                 Services.announceAccountSwitch()
         }
@@ -65,20 +65,20 @@ Page {
                 objectName: "toSignUp"
                 text: "Регистрация"
                 underline: true
-                onClicked: Navigation.nearest(page).replace(page, Qt.resolvedUrl("SignUpScreen.qml"))
+                onClicked: Navigation.nearest(page).replace(Qt.resolvedUrl("SignUpScreen.qml"))
             }
             Item { Layout.fillWidth: true }
             LinkButton {
                 objectName: "toReset"
                 text: "Сбросить пароль"
-                onClicked: Navigation.nearest(page).replace(page, Qt.resolvedUrl("ResetPasswordScreen.qml"))
+                onClicked: Navigation.nearest(page).replace(Qt.resolvedUrl("ResetPasswordScreen.qml"))
             }
         }
         BusyIndicator {
             Layout.alignment: Qt.AlignHCenter
             running: form.busy
             visible: running
-            Material.accent: Palette.teal
+            Material.accent: Theme.teal
         }
     }
 }

@@ -45,13 +45,13 @@ Page {
             Layout.alignment: Qt.AlignHCenter
             text: "Войти"
             underline: true
-            onClicked: Navigation.nearest(page).replace(page, Qt.resolvedUrl("LoginScreen.qml"))
+            onClicked: Navigation.nearest(page).replace(Qt.resolvedUrl("LoginScreen.qml"))
         }
         BusyIndicator {
             Layout.alignment: Qt.AlignHCenter
             running: form.busy
             visible: running
-            Material.accent: Palette.teal
+            Material.accent: Theme.teal
         }
     }
 }

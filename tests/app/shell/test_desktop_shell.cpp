@@ -63,6 +63,7 @@ private slots:
         // Replaced, not stacked: the registration navigator holds one page.
         QQuickItem *registration = m_app.ui().find(QStringLiteral("registrationPage"));
         QTRY_COMPARE(registration->property("depth").toInt(), 1);
+        QTRY_VERIFY(!registration->property("busy").toBool()); // no transition left running
     }
 
     // Sign-up from the start screen goes back to a sign-in screen; the new
@@ -78,6 +79,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(m_app.ui().find(QStringLiteral("loginScreen"))
                                      && m_app.ui().find(QStringLiteral("loginScreen"))->isVisible(),
                                  10000);
+        QTRY_VERIFY(!m_app.ui().find(QStringLiteral("registrationPage"))->property("busy").toBool());
         QVERIFY(m_app.services()->signedIn());
         QVERIFY(!m_app.ui().find(QStringLiteral("myPageWidget")));
 

@@ -103,7 +103,7 @@ private slots:
 
     void dragOpensAndShuts()
     {
-        const QPointF middle(40, m_app.window()->height() / 2.0);
+        const QPointF middle(5, m_app.window()->height() / 2.0);
         runTask(m_app.ui().dragX(middle, m_app.window()->width() * 0.6));
         QTRY_COMPARE(openness(), 1.0);
         const QPointF onScreen(m_app.window()->width() * 0.7, m_app.window()->height() / 2.0);
@@ -123,7 +123,9 @@ private slots:
         m_app.typeInto(QStringLiteral("email"), QStringLiteral("admin@lyra.local"), settings);
         m_app.typeInto(QStringLiteral("password"), QStringLiteral("admin123"), settings);
         m_app.clickOn(QStringLiteral("submit"), settings);
-        QTRY_VERIFY_WITH_TIMEOUT(!m_app.ui().find(QStringLiteral("settingsScreen")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_app.ui().find(QStringLiteral("settingsScreen"))
+                                     || !m_app.ui().find(QStringLiteral("settingsScreen"))->isVisible(),
+                                 10000);
         QTRY_VERIFY_WITH_TIMEOUT(m_app.services()->isAdmin(), 10000);
 
         openMenuAndSelect(QStringLiteral("Управление"));
@@ -133,7 +135,7 @@ private slots:
         QQuickItem *menuButton = m_app.ui().find(QStringLiteral("menuWidget"));
         QVERIFY(!menuButton || !menuButton->isVisible());
 
-        runTask(m_app.ui().dragX(QPointF(40, m_app.window()->height() / 2.0), m_app.window()->width() * 0.6));
+        runTask(m_app.ui().dragX(QPointF(5, m_app.window()->height() / 2.0), m_app.window()->width() * 0.6));
         QTRY_COMPARE(openness(), 1.0);
         m_app.clickOn(QStringLiteral("menuItem_Счета"));
         QTRY_COMPARE(currentPage(), QStringLiteral("PaymentPage"));

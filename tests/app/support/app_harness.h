@@ -22,6 +22,7 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QStandardPaths>
+#include <QTest>
 #include <QTemporaryDir>
 #include <QtQml/QQmlExtensionPlugin>
 
@@ -71,6 +72,7 @@ public:
     bool load(const QUrl &url)
     {
         m_engine = std::make_unique<QQmlApplicationEngine>();
+        m_engine->addImportPath(QStringLiteral("qrc:/"));
         m_engine->load(url);
         if (m_engine->rootObjects().isEmpty())
             return fail(QStringLiteral("the QML did not load: ") + m_warnings.join(u'\n'));

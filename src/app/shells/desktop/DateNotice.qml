@@ -34,7 +34,7 @@ Rectangle {
             Layout.preferredWidth: 18
             Layout.preferredHeight: 18
             sourceSize: Qt.size(36, 36)
-            source: Palette.icon("info")
+            source: Theme.icon("info")
             layer.enabled: true
             opacity: 0.9
         }
@@ -43,22 +43,22 @@ Rectangle {
             text: notice.title
             font.pixelSize: 14
             font.weight: Font.DemiBold
-            color: Palette.textPrimary
+            color: Theme.textPrimary
         }
         Label {
             objectName: "dateNoticeText"
             Layout.fillWidth: true
             text: notice.text
             font.pixelSize: 14
-            color: Palette.textPrimary
+            color: Theme.textPrimary
             elide: Text.ElideRight
         }
         ToolButton {
             objectName: "dateNoticeClose"
             Layout.preferredWidth: 40
             Layout.preferredHeight: 40
-            icon.source: Palette.icon("close")
-            icon.color: Palette.textSecondary
+            icon.source: Theme.icon("close")
+            icon.color: Theme.textSecondary
             icon.width: 14
             icon.height: 14
             onClicked: notice.closed()

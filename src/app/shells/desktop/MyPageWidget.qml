@@ -45,7 +45,7 @@ Item {
 
     Rectangle {
         anchors.fill: parent
-        color: Palette.paneBackground
+        color: Theme.paneBackground
     }
 
     // The app bar, 50 high.
@@ -61,8 +61,8 @@ Item {
             x: 6
             anchors.verticalCenter: parent.verticalCenter
             visible: root.displayMode === "minimal"
-            icon.source: Palette.icon("menu")
-            icon.color: Palette.textPrimary
+            icon.source: Theme.icon("menu")
+            icon.color: Theme.textPrimary
             icon.width: 18
             icon.height: 18
             onClicked: root.paneOverlayOpen = !root.paneOverlayOpen
@@ -74,7 +74,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             text: "Тестовая версия"
             font.pixelSize: 13
-            color: Palette.textPrimary
+            color: Theme.textPrimary
         }
         Button {
             objectName: "dateButton"
@@ -85,7 +85,7 @@ Item {
             text: "Дата обновления"
             font.pixelSize: 13
             font.capitalization: Font.MixedCase
-            Material.foreground: Palette.teal
+            Material.foreground: Theme.teal
             onClicked: root.showDateNotice()
         }
     }
@@ -156,8 +156,8 @@ Item {
             x: 4
             y: 0
             visible: root.displayMode !== "minimal"
-            icon.source: Palette.icon("menu")
-            icon.color: Palette.textPrimary
+            icon.source: Theme.icon("menu")
+            icon.color: Theme.textPrimary
             icon.width: 18
             icon.height: 18
             onClicked: {
@@ -219,7 +219,7 @@ Item {
                 text: "Apps"
                 font.pixelSize: 12
                 font.weight: Font.DemiBold
-                color: Palette.textSecondary
+                color: Theme.textSecondary
             }
             NavPaneItem {
                 id: item4; objectName: "pane_Mail"; width: parent.width
@@ -263,7 +263,7 @@ Item {
             width: 3
             height: 16
             radius: 1.5
-            color: Palette.teal
+            color: Theme.teal
             y: target === item6 ? item6.y + (item6.height - height) / 2
                                 : mainItems.y + target.y + (target.height - height) / 2
             Behavior on y { NumberAnimation { duration: 500; easing.type: Easing.Linear } }

@@ -25,7 +25,7 @@ Rectangle {
         width: 18
         height: 18
         sourceSize: Qt.size(36, 36)
-        source: Palette.icon(item.iconName)
+        source: Theme.icon(item.iconName)
         opacity: 0.85
     }
     Label {
@@ -36,7 +36,7 @@ Rectangle {
         anchors.verticalCenter: parent.verticalCenter
         text: item.title
         font.pixelSize: 14
-        color: Palette.textPrimary
+        color: Theme.textPrimary
         elide: Text.ElideRight
     }
     Image {
@@ -48,7 +48,7 @@ Rectangle {
         width: visible ? 14 : 0
         height: 14
         sourceSize: Qt.size(28, 28)
-        source: Palette.icon(item.expanded ? "chevron-up" : "chevron-down")
+        source: Theme.icon(item.expanded ? "chevron-up" : "chevron-down")
         opacity: 0.7
     }
     ToolTip.visible: item.compact && mouse.containsMouse

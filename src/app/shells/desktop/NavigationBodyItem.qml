@@ -22,7 +22,7 @@ Item {
         text: body.header
         font.pixelSize: 26
         font.weight: Font.DemiBold
-        color: Palette.textPrimary
+        color: Theme.textPrimary
         elide: Text.ElideRight
     }
 

@@ -21,7 +21,7 @@ Page {
         MenuWidget {
             id: menu
             anchors.left: parent.left
-            anchors.leftMargin: 2
+            anchors.leftMargin: 12
             anchors.verticalCenter: parent.verticalCenter
         }
         Image {
@@ -45,16 +45,16 @@ Page {
             MyTriangle {
                 width: 35
                 height: parent.height
-                color: Palette.teal
+                color: Theme.teal
             }
             Rectangle {
                 width: 60
                 height: parent.height
-                color: Palette.teal
+                color: Theme.teal
                 ToolButton {
                     objectName: "settingsButton"
                     anchors.centerIn: parent
-                    icon.source: Palette.icon("settings")
+                    icon.source: Theme.icon("settings")
                     icon.color: "white"
                     icon.width: 28
                     icon.height: 28
@@ -71,7 +71,7 @@ Page {
             anchors.right: parent.right
             anchors.bottom: parent.bottom
             height: 2
-            color: Palette.teal
+            color: Theme.teal
         }
     }
     background: Rectangle { color: "white" }

@@ -20,6 +20,28 @@ Item {
     function open() { openAnimation.to = 1; openAnimation.restart() }
     function close() { openAnimation.to = 0; openAnimation.restart() }
     function toggle() { if (openAnimation.running ? openAnimation.to > 0.5 : isOpen) close(); else open() }
+    property real dragStartX: 0
+    property real dragStartOpenness: 0
+    function beginDrag(x) {
+        openAnimation.stop()
+        dragStartX = x
+        dragStartOpenness = openness
+        dragging = false
+    }
+    function moveDrag(x) {
+        if (Math.abs(x - dragStartX) > 4)
+            dragging = true
+        if (dragging)
+            openness = Math.max(0, Math.min(1, dragStartOpenness + (x - dragStartX) / slide))
+    }
+    function endDrag(tapCloses) {
+        if (!dragging) {
+            if (tapCloses) close(); else if (openness > 0 && openness < 1) open()
+            return
+        }
+        dragging = false
+        if (openness > 0.5) open(); else close()
+    }
     function select(title) {
         homeState.select(title)
         close()
@@ -40,7 +62,7 @@ Item {
 
     Rectangle {
         anchors.fill: parent
-        color: Palette.teal
+        color: Theme.teal
     }
 
     MenuPage {
@@ -97,40 +119,29 @@ Item {
             }
         }
 
-        // While open, a tap on the main screen shuts the drawer.
+        // While open, a tap on the main screen shuts the drawer, a drag moves it.
         MouseArea {
             anchors.fill: parent
             enabled: home.openness > 0
-            onClicked: home.close()
+            preventStealing: true
+            onPressed: (mouse) => home.beginDrag(mapToItem(home, mouse.x, 0).x)
+            onPositionChanged: (mouse) => home.moveDrag(mapToItem(home, mouse.x, 0).x)
+            onReleased: home.endDrag(true)
         }
     }
 
-    // A sideways drag anywhere opens and shuts the drawer. The handler sits on
-    // top and only watches until the drag begins, so taps reach the screens.
-    Item {
-        anchors.fill: parent
+    // A drag from the left edge opens the drawer (also where a page has no
+    // menu button); a drag on the slid-aside screen shuts it.
+    MouseArea {
+        id: edgeDrag
+        objectName: "drawerEdge"
         z: 10
-        DragHandler {
-            id: drag
-            objectName: "drawerDrag"
-            target: null
-            yAxis.enabled: false
-            property real startOpenness: 0
-            onActiveChanged: {
-                if (active) {
-                    openAnimation.stop()
-                    startOpenness = home.openness
-                    home.dragging = true
-                } else {
-                    home.dragging = false
-                    if (home.openness > 0.5) home.open(); else home.close()
-                }
-            }
-            onTranslationChanged: {
-                if (active)
-                    home.openness = Math.max(0, Math.min(1, startOpenness + translation.x / home.slide))
-            }
-        }
+        width: home.openness > 0 ? 0 : 14
+        height: parent.height
+        preventStealing: true
+        onPressed: (mouse) => home.beginDrag(mapToItem(home, mouse.x, 0).x)
+        onPositionChanged: (mouse) => home.moveDrag(mapToItem(home, mouse.x, 0).x)
+        onReleased: home.endDrag(false)
     }
 
     Component {

@@ -9,8 +9,8 @@ ToolButton {
     property Item drawer: null
     implicitWidth: 52
     implicitHeight: 52
-    icon.source: Palette.icon("menu")
-    icon.color: Palette.teal
+    icon.source: Theme.icon("menu")
+    icon.color: Theme.teal
     icon.width: 35
     icon.height: 35
     onClicked: {
