@@ -17,6 +17,7 @@
 #include "local_cloud.h"
 
 #include <QMutex>
+#include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQmlEngine>
 #include <QQuickStyle>
@@ -110,11 +111,25 @@ public:
         QVERIFY2(input, qPrintable(QStringLiteral("no field ") + field));
         m_ui->type(input, text);
     }
+    // Clicks the visible item once no navigator around it is moving (a
+    // navigator ignores input while a page slides in or out).
     void clickOn(const QString &name, QQuickItem *within = nullptr)
     {
-        QQuickItem *item = m_ui->find(name, within);
-        QVERIFY2(item && item->isVisible(), qPrintable(QStringLiteral("no visible ") + name));
-        m_ui->click(item);
+        QPointer<QQuickItem> scope(within);
+        auto ready = [&]() -> QQuickItem * {
+            if (within && !scope)
+                return nullptr;
+            QQuickItem *item = m_ui->find(name, within);
+            if (!item || !item->isVisible())
+                return nullptr;
+            for (QQuickItem *p = item; p; p = p->parentItem()) {
+                if (p->property("lyraNavigator").toBool() && p->property("busy").toBool())
+                    return nullptr;
+            }
+            return item;
+        };
+        QTRY_VERIFY2(ready(), qPrintable(QStringLiteral("no visible ") + name));
+        m_ui->click(ready());
     }
     // Waits for a visible item.
     QQuickItem *waitFor(const QString &name, int timeoutMs = 10000)
