@@ -8,6 +8,8 @@ Rectangle {
     property string message
     property bool isError: false
     property int duration: 4000
+    // Made in C++, so C++ deletes it when this fires.
+    signal expired()
 
     anchors.left: parent ? parent.left : undefined
     anchors.right: parent ? parent.right : undefined
@@ -40,6 +42,6 @@ Rectangle {
     Timer {
         running: true
         interval: bar.duration
-        onTriggered: bar.destroy()
+        onTriggered: bar.expired()
     }
 }

@@ -76,6 +76,7 @@ void SnackBarService::showSnackBar(QQuickItem *context, const QString &message, 
     bar->setParentItem(host);
     bar->setParent(host);
     component.completeCreate();
+    connect(bar, SIGNAL(expired()), bar, SLOT(deleteLater()));
     m_shown.insert(host, bar);
     connect(host, &QObject::destroyed, this, [this, host] { m_shown.remove(host); });
 }

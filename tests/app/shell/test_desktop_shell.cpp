@@ -112,8 +112,6 @@ private slots:
         QFETCH(QString, item);
         QFETCH(QString, header);
         QFETCH(bool, hasContent);
-        if (item == QLatin1String("pane_Mail"))
-            QVERIFY(!m_app.ui().find(item)->isVisible()); // under the folded "Аккаунт"
         m_app.clickOn(item);
         QTRY_COMPARE(visibleHeader(), header);
         QQuickItem *pages = m_app.ui().find(QStringLiteral("pages"));

@@ -104,16 +104,24 @@ public:
         m_warnings.clear();
     }
 
-    // Types the text into a form field "<name>Input" below within.
+    // Types the text into the visible form field "<name>Input" below within.
     void typeInto(const QString &field, const QString &text, QQuickItem *within = nullptr)
     {
-        QQuickItem *input = m_ui->find(field + QStringLiteral("Input"), within);
+        QQuickItem *input = settled(field + QStringLiteral("Input"), within);
         QVERIFY2(input, qPrintable(QStringLiteral("no field ") + field));
         m_ui->type(input, text);
     }
-    // Clicks the visible item once no navigator around it is moving (a
-    // navigator ignores input while a page slides in or out).
+    // Clicks the visible item once no navigator around it is moving.
     void clickOn(const QString &name, QQuickItem *within = nullptr)
+    {
+        QQuickItem *item = settled(name, within);
+        QVERIFY2(item, qPrintable(QStringLiteral("no visible ") + name));
+        m_ui->click(item);
+    }
+
+    // The visible item once no navigator around it is moving (a navigator
+    // ignores input while a page slides in or out); null after 5 s.
+    QQuickItem *settled(const QString &name, QQuickItem *within = nullptr)
     {
         QPointer<QQuickItem> scope(within);
         auto ready = [&]() -> QQuickItem * {
@@ -128,9 +136,10 @@ public:
             }
             return item;
         };
-        QTRY_VERIFY2(ready(), qPrintable(QStringLiteral("no visible ") + name));
-        m_ui->click(ready());
+        QTest::qWaitFor([&] { return ready() != nullptr; }, 5000);
+        return ready();
     }
+
     // Waits for a visible item.
     QQuickItem *waitFor(const QString &name, int timeoutMs = 10000)
     {
