@@ -10,8 +10,10 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/deploy/firebase/ DESTINATION ${CMAKE_INS
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/lyra-order.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/lyra-order.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
-install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/assets/fonts/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR}
+# Debian keeps licences under the package name, not the CMake project name.
+set(LYRA_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/lyra-order)
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${LYRA_DOC_DIR})
+install(FILES ${PROJECT_SOURCE_DIR}/assets/fonts/LICENSE DESTINATION ${LYRA_DOC_DIR}
         RENAME LICENSE.fonts OPTIONAL)
 
 set(CPACK_GENERATOR "DEB")
