@@ -231,10 +231,9 @@ private slots:
 
         m_app.clickOn(QStringLiteral("dateButton"));
         QQuickItem *shown = m_app.waitFor(QStringLiteral("dateNotice"));
+        // The notice slides in; a click before it settles can miss the cross.
+        QTest::qWait(600);
         m_app.clickOn(QStringLiteral("dateNoticeClose"), shown);
-        // Known fault, not yet found: a click on the notice's cross does not
-        // close it in this test (the notice still closes after 3 s).
-        QEXPECT_FAIL("", "the close cross of the date notice: known fault", Abort);
         QTRY_COMPARE_WITH_TIMEOUT(m_app.ui().findAll(QStringLiteral("dateNotice")).size(), 0, 500);
     }
 
