@@ -118,7 +118,7 @@ void BM_ParseAndBuild(benchmark::State &state)
         timer.start();
         // The records are built on the pool too: count every thread.
         const double cpu = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
-        const CsvReader::Rows rows = DataBaseModel::parsePriceList(g_csv);
+        const CsvReader::Utf8Rows rows = DataBaseModel::parsePriceList(g_csv);
         QList<store::Value> records = DataBaseModel::buildRecords(rows);
         benchmark::DoNotOptimize(records.data());
         bestCpu = std::min(bestCpu, cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpu);

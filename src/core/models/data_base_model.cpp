@@ -9,11 +9,13 @@
 #include <QCoroFuture>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 #include <exception>
+#include <optional>
 #include <variant>
 #include <vector>
 
@@ -101,35 +103,40 @@ qsizetype findFrom(QStringView hay, QStringView needle, qsizetype from)
 }
 
 // Runs pure work on the thread pool; its exception comes back to the awaiting
-// coroutine as itself rather than as QUnhandledException.
+// coroutine as itself rather than as QUnhandledException. The outcome travels
+// behind a pointer: awaiting a future copies its result, and a parsed price
+// list is tens of megabytes.
 template<class T>
 struct Outcome {
-    std::variant<std::monostate, T> value;
+    std::optional<T> value;
     std::exception_ptr error;
 };
+
+template<class T>
+using OutcomePtr = std::shared_ptr<Outcome<T>>;
 
 // (Not a coroutine itself: g++ 12 mishandles lambdas passed as coroutine
 // parameters.)
 template<class T, class Fn>
-QFuture<Outcome<T>> onPool(Fn fn)
+QFuture<OutcomePtr<T>> onPool(Fn fn)
 {
     return QtConcurrent::run([fn = std::move(fn)]() {
-        Outcome<T> result;
+        auto result = std::make_shared<Outcome<T>>();
         try {
-            result.value.template emplace<1>(fn());
+            result->value.emplace(fn());
         } catch (...) {
-            result.error = std::current_exception();
+            result->error = std::current_exception();
         }
         return result;
     });
 }
 
 template<class T>
-T take(Outcome<T> &&outcome)
+T take(const OutcomePtr<T> &outcome)
 {
-    if (outcome.error)
-        std::rethrow_exception(outcome.error);
-    return std::move(std::get<1>(outcome.value));
+    if (outcome->error)
+        std::rethrow_exception(outcome->error);
+    return std::move(*outcome->value);
 }
 
 } // namespace
@@ -166,7 +173,7 @@ QCoro::Task<QList<std::shared_ptr<Hardware>>> DataBaseModel::containsItemsIn(sto
         // Lowering 100 000 names takes longer than a frame: off the UI thread.
         const quint64 revision = box->revision();
         const QList<std::shared_ptr<Hardware>> records = box->records<Hardware>();
-        QFuture<Outcome<std::shared_ptr<const SearchIndex>>> building =
+        QFuture<OutcomePtr<std::shared_ptr<const SearchIndex>>> building =
             onPool<std::shared_ptr<const SearchIndex>>([records] { return buildIndex(records); });
         index = take(co_await building);
         cachedIndex() = CachedIndex{QPointer<store::Box>(box), revision, index};
@@ -199,12 +206,12 @@ QCoro::Task<QList<std::shared_ptr<Hardware>>> DataBaseModel::containsItemsIn(sto
     co_return found;
 }
 
-CsvReader::Rows DataBaseModel::parsePriceList(const QByteArray &bytes)
+CsvReader::Utf8Rows DataBaseModel::parsePriceList(const QByteArray &bytes)
 {
-    return CsvReader::read(CsvReader::decodeUtf8(bytes));
+    return CsvReader::readUtf8(bytes);
 }
 
-QList<store::Value> DataBaseModel::buildRecords(const CsvReader::Rows &rows)
+QList<store::Value> DataBaseModel::buildRecords(const CsvReader::Utf8Rows &rows)
 {
     // Every row is checked first, so the first short row is the one reported.
     for (qsizetype r = 1; r < rows.rowCount(); ++r) {
@@ -220,11 +227,25 @@ QList<store::Value> DataBaseModel::buildRecords(const CsvReader::Rows &rows)
     QList<store::Value> records(count);
     store::Value *const out = records.data();
     auto build = [&rows, out](qsizetype from, qsizetype to) {
-        Hardware::Fields fields;
+        // A row's sixteen cells are decoded side by side into one buffer,
+        // then copied once into the record's own text.
+        std::vector<char16_t> buffer;
+        std::array<qsizetype, Hardware::FieldCount> starts;
+        std::array<qsizetype, Hardware::FieldCount> lengths;
         for (qsizetype i = from; i < to; ++i) {
+            const qsizetype row = i + 1;
+            qsizetype room = 0;
             for (int c = 0; c < Hardware::FieldCount; ++c)
-                fields[size_t(c)] = rows.cellRef(i + 1, c);
-            out[i] = store::RecordPtr(std::make_shared<Hardware>(Hardware::Texts(fields)));
+                room += rows.cellBytes(row, c);
+            if (size_t(room) > buffer.size())
+                buffer.resize(std::max(size_t(room), 2 * buffer.size()));
+            qsizetype at = 0;
+            for (int c = 0; c < Hardware::FieldCount; ++c) {
+                starts[size_t(c)] = at;
+                lengths[size_t(c)] = rows.decodeCell(row, c, buffer.data() + at);
+                at += lengths[size_t(c)];
+            }
+            out[i] = store::RecordPtr(std::make_shared<Hardware>(Hardware::Texts::fromUtf16(buffer.data(), starts, lengths)));
         }
     };
     // A whole price list is built in slices on the pool (each slice writes
@@ -252,12 +273,15 @@ QCoro::Task<QString> DataBaseModel::downloadDatabaseIn(store::BoxStore *store, N
     debugLine(QStringLiteral("⬇️Загрузка файла из сети"));
 
     const QByteArray bytes = co_await getNetworkData();
-    QFuture<Outcome<CsvReader::Rows>> parsing = onPool<CsvReader::Rows>([bytes] { return parsePriceList(bytes); });
-    const CsvReader::Rows rows = take(co_await parsing);
+    QFuture<OutcomePtr<CsvReader::Utf8Rows>> parsing =
+        onPool<CsvReader::Utf8Rows>([bytes] { return parsePriceList(bytes); });
+    // Shared with the next pool task, never copied.
+    const auto rows = std::make_shared<const CsvReader::Utf8Rows>(take(co_await parsing));
     debugLine(QStringLiteral("✅Загрузка завершена"));
     debugLine(QStringLiteral("➕Добавление в БД..."));
 
-    QFuture<Outcome<QList<store::Value>>> building = onPool<QList<store::Value>>([rows] { return buildRecords(rows); });
+    QFuture<OutcomePtr<QList<store::Value>>> building =
+        onPool<QList<store::Value>>([rows] { return buildRecords(*rows); });
     QList<store::Value> records = take(co_await building);
     qCDebug(lcCatalog) << "replacing the catalogue with" << records.size() << "items";
 

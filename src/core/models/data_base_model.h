@@ -48,11 +48,12 @@ public:
     QCoro::Task<QString> downloadDatabase(NetworkData getNetworkData) const;
 
     // The steps of the download that need no box, on any thread.
-    // Decodes and parses a whole price list, header row included.
-    static CsvReader::Rows parsePriceList(const QByteArray &bytes);
+    // Checks (strict UTF-8) and parses a whole price list, header row
+    // included; the cells are decoded only when the records are built.
+    static CsvReader::Utf8Rows parsePriceList(const QByteArray &bytes);
     // One Hardware per row after the header, from cells 0..15 (later cells
     // ignored). Throws CatalogueError for a row with fewer than 16 cells.
-    static QList<store::Value> buildRecords(const CsvReader::Rows &rows);
+    static QList<store::Value> buildRecords(const CsvReader::Utf8Rows &rows);
 
 private:
     static QCoro::Task<store::Box *> openData(store::BoxStore *store);

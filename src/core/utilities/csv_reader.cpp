@@ -89,6 +89,148 @@ const char16_t *findQuote(const char16_t *p, const char16_t *end)
     return p;
 }
 
+// ---- the same on UTF-8 bytes -------------------------------------------
+// Every special character of the dialect is ASCII, and in UTF-8 an ASCII byte
+// never occurs inside a longer sequence, so cells are found on the bytes.
+
+inline bool endsUnquoted8(uchar c)
+{
+    return c <= ',' && (c == ',' || c == '"' || c == '\r' || c == '\n');
+}
+
+// The first comma, double quote, CR or LF at or after p, or end. `wide` is set
+// when a byte at or above 0x80 may lie before it.
+const uchar *findCellEnd8(const uchar *p, const uchar *end, bool &wide)
+{
+    unsigned high = 0;
+#if defined(__SSE2__)
+    const __m128i comma = _mm_set1_epi8(',');
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, comma), _mm_cmpeq_epi8(v, quote)),
+                                         _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
+        high |= unsigned(_mm_movemask_epi8(v));
+        if (const int mask = _mm_movemask_epi8(hit)) {
+            wide = high != 0;
+            return p + __builtin_ctz(unsigned(mask));
+        }
+        p += 16;
+    }
+#endif
+    while (p < end && !endsUnquoted8(*p))
+        high |= *p++ & 0x80u;
+    wide = high != 0;
+    return p;
+}
+
+// The first double quote at or after p, or end; `wide` as above.
+const uchar *findQuote8(const uchar *p, const uchar *end, bool &wide)
+{
+    unsigned high = 0;
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"');
+    while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        high |= unsigned(_mm_movemask_epi8(v));
+        if (const int mask = _mm_movemask_epi8(_mm_cmpeq_epi8(v, quote))) {
+            wide = wide || high != 0;
+            return p + __builtin_ctz(unsigned(mask));
+        }
+        p += 16;
+    }
+#endif
+    while (p < end && *p != '"')
+        high |= *p++ & 0x80u;
+    wide = wide || high != 0;
+    return p;
+}
+
+inline bool isContinuation(uchar b)
+{
+    return (b & 0xC0) == 0x80;
+}
+
+// Whether [p, end) is strict UTF-8, by the rules of decodeUtf8.
+bool isStrictUtf8(const uchar *p, const uchar *end)
+{
+    while (p < end) {
+        const uchar b = *p;
+        if (b < 0x80) {
+            ++p;
+            continue;
+        }
+        const qsizetype left = end - p;
+        if (b >= 0xC2 && b <= 0xDF) {
+            if (left < 2 || !isContinuation(p[1]))
+                return false;
+            p += 2;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            const uchar low = b == 0xE0 ? 0xA0 : 0x80;  // no overlong forms
+            const uchar high = b == 0xED ? 0x9F : 0xBF; // no surrogates
+            if (left < 3 || p[1] < low || p[1] > high || !isContinuation(p[2]))
+                return false;
+            p += 3;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            const uchar low = b == 0xF0 ? 0x90 : 0x80;
+            const uchar high = b == 0xF4 ? 0x8F : 0xBF; // nothing above U+10FFFF
+            if (left < 4 || p[1] < low || p[1] > high || !isContinuation(p[2]) || !isContinuation(p[3]))
+                return false;
+            p += 4;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A refused text is rare: the reader over the decoded text then names the
+// place and the reason, so both readers refuse in the very same words.
+[[noreturn]] void refuseAsText(const QByteArray &bytes)
+{
+    CsvReader::read(CsvReader::decodeUtf8(bytes));
+    throw CsvError(1, 1, QStringLiteral("refused")); // not reached: that reader refuses it too
+}
+
+// Decodes checked UTF-8 that holds no double quote.
+char16_t *decodeRun(const uchar *s, const uchar *end, char16_t *o)
+{
+    while (s < end) {
+        const uchar b = *s;
+        if (b < 0x80) {
+#if defined(__SSE2__)
+            const __m128i zero = _mm_setzero_si128();
+            while (end - s >= 16) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s));
+                if (_mm_movemask_epi8(v))
+                    break;
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(o), _mm_unpacklo_epi8(v, zero));
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(o + 8), _mm_unpackhi_epi8(v, zero));
+                o += 16;
+                s += 16;
+            }
+#endif
+            while (s < end && *s < 0x80)
+                *o++ = *s++;
+        } else if (b < 0xE0) {
+            *o++ = char16_t(((b & 0x1F) << 6) | (s[1] & 0x3F));
+            s += 2;
+        } else if (b < 0xF0) {
+            *o++ = char16_t(((b & 0x0F) << 12) | ((s[1] & 0x3F) << 6) | (s[2] & 0x3F));
+            s += 3;
+        } else {
+            const char32_t cp = char32_t((b & 0x07) << 18) | char32_t((s[1] & 0x3F) << 12)
+                | char32_t((s[2] & 0x3F) << 6) | (s[3] & 0x3F);
+            *o++ = QChar::highSurrogate(cp);
+            *o++ = QChar::lowSurrogate(cp);
+            s += 4;
+        }
+    }
+    return o;
+}
+
 } // namespace
 
 QString CsvReader::Rows::cell(qsizetype row, qsizetype column) const
@@ -194,6 +336,117 @@ CsvReader::Rows CsvReader::read(const QString &text)
             continue;
         }
         if (*p == u'\r' && p + 1 < end && p[1] == u'\n')
+            ++p;
+        ++p;
+        rows.m_rowStarts.push_back(qsizetype(rows.m_cells.size()));
+        if (p == end)
+            break; // one line end after the last row is allowed
+    }
+    return rows;
+}
+
+qsizetype CsvReader::Utf8Rows::decodeCell(qsizetype row, qsizetype column, char16_t *out) const
+{
+    const Cell &c = m_cells[m_rowStarts[row] + column];
+    const uchar *in = reinterpret_cast<const uchar *>(m_bytes.constData()) + c.begin;
+    const uchar *const end = reinterpret_cast<const uchar *>(m_bytes.constData()) + c.end;
+    char16_t *o = out;
+    // Only a quoted cell holds double quotes, and only doubled ones.
+    bool unused = false;
+    while (in < end) {
+        const uchar *quote = findQuote8(in, end, unused);
+        o = decodeRun(in, quote, o);
+        if (quote == end)
+            break;
+        *o++ = u'"';
+        in = quote + 2;
+    }
+    return o - out;
+}
+
+QString CsvReader::Utf8Rows::cell(qsizetype row, qsizetype column) const
+{
+    QString out(cellBytes(row, column), Qt::Uninitialized);
+    out.resize(decodeCell(row, column, reinterpret_cast<char16_t *>(out.data())));
+    return out;
+}
+
+QList<QStringList> CsvReader::Utf8Rows::toList() const
+{
+    QList<QStringList> rows;
+    rows.reserve(rowCount());
+    for (qsizetype r = 0; r < rowCount(); ++r) {
+        QStringList cells;
+        cells.reserve(cellCount(r));
+        for (qsizetype c = 0; c < cellCount(r); ++c)
+            cells.append(cell(r, c));
+        rows.append(std::move(cells));
+    }
+    return rows;
+}
+
+CsvReader::Utf8Rows CsvReader::readUtf8(const QByteArray &bytes)
+{
+    Utf8Rows rows;
+    rows.m_bytes = bytes;
+    const uchar *const base = reinterpret_cast<const uchar *>(bytes.constData());
+    const uchar *const end = base + bytes.size();
+    const uchar *p = base;
+    if (bytes.size() >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF)
+        p += 3;
+    rows.m_cells.reserve(size_t(bytes.size() / 24 + 1));
+    rows.m_rowStarts.reserve(size_t(bytes.size() / 400 + 2));
+    rows.m_rowStarts.push_back(0);
+
+    for (;;) {
+        // One cell starts at p.
+        const uchar *q = p;
+        while (q < end && (*q == ' ' || *q == '\t'))
+            ++q;
+        bool wide = false;
+        const uchar *begin;
+        if (q < end && *q == '"') {
+            begin = ++q;
+            for (;;) {
+                q = findQuote8(q, end, wide);
+                if (q == end)
+                    refuseAsText(bytes); // not closed
+                if (q + 1 < end && q[1] == '"') {
+                    q += 2;
+                    continue;
+                }
+                break;
+            }
+            if (wide && !isStrictUtf8(begin, q))
+                refuseAsText(bytes);
+            rows.m_cells.push_back({begin - base, q - base});
+            ++q; // closing quote
+            while (q < end && (*q == ' ' || *q == '\t'))
+                ++q;
+            if (q < end && *q != ',' && *q != '\r' && *q != '\n')
+                refuseAsText(bytes); // text after the closing quote
+            p = q;
+        } else {
+            // Unquoted: the blanks skipped above belong to the cell.
+            q = findCellEnd8(p, end, wide);
+            if (q < end && *q == '"')
+                refuseAsText(bytes); // double quote in an unquoted cell
+            if (wide && !isStrictUtf8(p, q))
+                refuseAsText(bytes);
+            rows.m_cells.push_back({p - base, q - base});
+            p = q;
+        }
+
+        // p is at a comma, a line end or the end of the text.
+        if (p == end) {
+            rows.m_rowStarts.push_back(qsizetype(rows.m_cells.size()));
+            break;
+        }
+        if (*p == ',') {
+            ++p;
+            continue;
+        }
+        if (*p == '\r' && p + 1 < end && p[1] == '\n')
             ++p;
         ++p;
         rows.m_rowStarts.push_back(qsizetype(rows.m_cells.size()));

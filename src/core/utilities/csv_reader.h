@@ -62,8 +62,42 @@ public:
         std::vector<qsizetype> m_rowStarts; // index of each row's first cell, plus one past the end
     };
 
+    // The same rows read straight from UTF-8 bytes: the cells stay bytes of
+    // the (shared, not copied) input until a caller decodes them, so a large
+    // price list is never held as one decoded text besides its records.
+    class Utf8Rows {
+    public:
+        qsizetype rowCount() const { return qsizetype(m_rowStarts.size()) - 1; }
+        qsizetype cellCount(qsizetype row) const { return m_rowStarts[row + 1] - m_rowStarts[row]; }
+        // The cell's bytes in the input: no cell decodes to more UTF-16 units.
+        qsizetype cellBytes(qsizetype row, qsizetype column) const
+        {
+            const Cell &c = m_cells[m_rowStarts[row] + column];
+            return c.end - c.begin;
+        }
+        // Decodes the cell, doubled quotes made single, into `out`, which has
+        // room for cellBytes() units. Returns the units written.
+        qsizetype decodeCell(qsizetype row, qsizetype column, char16_t *out) const;
+        QString cell(qsizetype row, qsizetype column) const;
+        QList<QStringList> toList() const;
+
+    private:
+        friend class CsvReader;
+        struct Cell {
+            qsizetype begin; // byte offsets in m_bytes; a quoted cell without its quotes
+            qsizetype end;
+        };
+        QByteArray m_bytes;
+        std::vector<Cell> m_cells;
+        std::vector<qsizetype> m_rowStarts; // index of each row's first cell, plus one past the end
+    };
+
     // Throws CsvError when the text breaks the dialect.
     static Rows read(const QString &text);
+    // Strict UTF-8 (a leading byte order mark dropped) and the dialect in one
+    // pass. A refused text throws the very error read(decodeUtf8(bytes))
+    // would throw.
+    static Utf8Rows readUtf8(const QByteArray &bytes);
     static QList<QStringList> parse(const QString &text) { return read(text).toList(); }
 
     // Strict UTF-8 decoding: any malformed, overlong or surrogate sequence

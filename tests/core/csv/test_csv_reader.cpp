@@ -1,6 +1,9 @@
 #include "core/utilities/csv_reader.h"
 
+#include <QRandomGenerator>
 #include <QTest>
+
+#include <variant>
 
 using lyra::CsvError;
 using lyra::CsvReader;
@@ -18,6 +21,15 @@ private slots:
     void utf8();
     void errorTextNamesThePlace();
     void cellsAreSharedViewsUntilAsked();
+    // The reader on UTF-8 bytes must accept and refuse exactly like the
+    // reader on the decoded text.
+    void acceptedFromBytes_data() { accepted_data(); }
+    void acceptedFromBytes();
+    void refusedFromBytes_data() { refused_data(); }
+    void refusedFromBytes();
+    void utf8FromBytes_data() { utf8_data(); }
+    void utf8FromBytes();
+    void bytesAgreeWithTextOnRandomTexts();
 };
 
 void TestCsvReader::accepted_data()
@@ -175,6 +187,106 @@ void TestCsvReader::cellsAreSharedViewsUntilAsked()
     // The rows keep the text alive on their own.
     const CsvReader::Rows copy = CsvReader::read(QString(text));
     QCOMPARE(copy.cell(1, 1), QStringLiteral(" z "));
+}
+
+namespace {
+
+// The rows of the byte reader, or its error text.
+std::variant<Rows, QString> fromBytes(const QByteArray &bytes)
+{
+    try {
+        return CsvReader::readUtf8(bytes).toList();
+    } catch (const CsvError &e) {
+        return QString::fromUtf8(e.what());
+    }
+}
+
+std::variant<Rows, QString> fromText(const QByteArray &bytes)
+{
+    try {
+        return CsvReader::parse(CsvReader::decodeUtf8(bytes));
+    } catch (const CsvError &e) {
+        return QString::fromUtf8(e.what());
+    }
+}
+
+} // namespace
+
+void TestCsvReader::acceptedFromBytes()
+{
+    QFETCH(QString, text);
+    QFETCH(Rows, rows);
+    QCOMPARE(CsvReader::readUtf8(text.toUtf8()).toList(), rows);
+    // A byte order mark is not part of the first cell.
+    QCOMPARE(CsvReader::readUtf8("\xEF\xBB\xBF" + text.toUtf8()).toList(), rows);
+}
+
+void TestCsvReader::refusedFromBytes()
+{
+    QFETCH(QString, text);
+    QFETCH(int, line);
+    QFETCH(int, column);
+    QFETCH(QString, reason);
+    try {
+        CsvReader::readUtf8(text.toUtf8());
+        QFAIL("the text was accepted");
+    } catch (const CsvError &e) {
+        QCOMPARE(e.reason(), reason);
+        QCOMPARE(e.line(), line);
+        QCOMPARE(e.column(), column);
+    }
+}
+
+void TestCsvReader::utf8FromBytes()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    QFETCH(int, line);
+    QFETCH(int, column);
+    if (line == 0) {
+        QCOMPARE(CsvReader::readUtf8(bytes).toList(), CsvReader::parse(text));
+        return;
+    }
+    try {
+        CsvReader::readUtf8(bytes);
+        QFAIL("invalid UTF-8 was accepted");
+    } catch (const CsvError &e) {
+        QCOMPARE(e.reason(), QStringLiteral("invalid UTF-8"));
+        QCOMPARE(e.line(), line);
+        QCOMPARE(e.column(), column);
+    }
+}
+
+void TestCsvReader::bytesAgreeWithTextOnRandomTexts()
+{
+    // Pieces that the dialect and the decoder care about, strung together at
+    // random; long runs cross the sixteen-byte steps of the scanners. Bad
+    // UTF-8 and a bad quote in one text: the UTF-8 fault is the one named.
+    const QList<QByteArray> pieces{
+        "a", "bcdefghijklmnop", " ", "\t", ",", ",", "\"", "\"\"", "\r", "\n", "\r\n",
+        "\xD0\xA6\xD0\xB5\xD0\xBD\xD0\xB0", "\xD1\x91", "\xE2\x82\xAC", "\xF0\x9F\x98\x80",
+        "\xD0", "\x80", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xEF\xBB\xBF"};
+    QRandomGenerator random(4);
+    int accepted = 0;
+    for (int round = 0; round < 20000; ++round) {
+        QByteArray bytes;
+        const int count = random.bounded(1, 40);
+        const bool clean = random.bounded(4) != 0; // mostly valid UTF-8, so most texts get past decoding
+        for (int i = 0; i < count; ++i) {
+            const QByteArray &piece = pieces[random.bounded(clean ? pieces.size() - 6 : pieces.size())];
+            bytes += piece;
+        }
+        if (clean && random.bounded(2)) {
+            // Well-formed quoted cells as well, so many texts are accepted.
+            bytes = "\"" + bytes.replace('"', "\"\"") + "\"";
+        }
+        const auto expected = fromText(bytes);
+        const auto actual = fromBytes(bytes);
+        if (actual != expected)
+            QFAIL(qPrintable(QStringLiteral("texts disagree on %1").arg(QString::fromLatin1(bytes.toHex(' ')))));
+        accepted += std::holds_alternative<Rows>(expected) ? 1 : 0;
+    }
+    QVERIFY(accepted > 2000); // both sides of the comparison were exercised
 }
 
 QTEST_GUILESS_MAIN(TestCsvReader)
