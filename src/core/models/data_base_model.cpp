@@ -234,7 +234,7 @@ QList<store::Value> DataBaseModel::buildRecords(const CsvReader::Utf8Rows &rows)
         std::array<qsizetype, Hardware::FieldCount> lengths;
         for (qsizetype i = from; i < to; ++i) {
             const qsizetype row = i + 1;
-            qsizetype room = 0;
+            qsizetype room = CsvReader::Utf8Rows::DecodeSlack;
             for (int c = 0; c < Hardware::FieldCount; ++c)
                 room += rows.cellBytes(row, c);
             if (size_t(room) > buffer.size())

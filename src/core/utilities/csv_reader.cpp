@@ -1,9 +1,14 @@
 #include "core/utilities/csv_reader.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#if defined(__GNUC__)
+#include <tmmintrin.h> // SSSE3, used only where the processor has it
+#endif
 #endif
 
 namespace lyra {
@@ -98,11 +103,9 @@ inline bool endsUnquoted8(uchar c)
     return c <= ',' && (c == ',' || c == '"' || c == '\r' || c == '\n');
 }
 
-// The first comma, double quote, CR or LF at or after p, or end. `wide` is set
-// when a byte at or above 0x80 may lie before it.
-const uchar *findCellEnd8(const uchar *p, const uchar *end, bool &wide)
+// The first comma, double quote, CR or LF at or after p, or end.
+const uchar *findCellEnd8(const uchar *p, const uchar *end)
 {
-    unsigned high = 0;
 #if defined(__SSE2__)
     const __m128i comma = _mm_set1_epi8(',');
     const __m128i quote = _mm_set1_epi8('"');
@@ -112,39 +115,30 @@ const uchar *findCellEnd8(const uchar *p, const uchar *end, bool &wide)
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
         const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, comma), _mm_cmpeq_epi8(v, quote)),
                                          _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
-        high |= unsigned(_mm_movemask_epi8(v));
-        if (const int mask = _mm_movemask_epi8(hit)) {
-            wide = high != 0;
+        if (const int mask = _mm_movemask_epi8(hit))
             return p + __builtin_ctz(unsigned(mask));
-        }
         p += 16;
     }
 #endif
     while (p < end && !endsUnquoted8(*p))
-        high |= *p++ & 0x80u;
-    wide = high != 0;
+        ++p;
     return p;
 }
 
-// The first double quote at or after p, or end; `wide` as above.
-const uchar *findQuote8(const uchar *p, const uchar *end, bool &wide)
+// The first double quote at or after p, or end.
+const uchar *findQuote8(const uchar *p, const uchar *end)
 {
-    unsigned high = 0;
 #if defined(__SSE2__)
     const __m128i quote = _mm_set1_epi8('"');
     while (end - p >= 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-        high |= unsigned(_mm_movemask_epi8(v));
-        if (const int mask = _mm_movemask_epi8(_mm_cmpeq_epi8(v, quote))) {
-            wide = wide || high != 0;
+        if (const int mask = _mm_movemask_epi8(_mm_cmpeq_epi8(v, quote)))
             return p + __builtin_ctz(unsigned(mask));
-        }
         p += 16;
     }
 #endif
     while (p < end && *p != '"')
-        high |= *p++ & 0x80u;
-    wide = wide || high != 0;
+        ++p;
     return p;
 }
 
@@ -153,34 +147,81 @@ inline bool isContinuation(uchar b)
     return (b & 0xC0) == 0x80;
 }
 
-// Whether [p, end) is strict UTF-8, by the rules of decodeUtf8.
+#if defined(__SSE2__)
+// Of sixteen bytes, as bit masks: the ASCII ones, the second bytes of
+// characters (80..BF) and the first bytes of two-byte characters (C2..DF).
+struct ByteClasses {
+    unsigned ascii;
+    unsigned second;
+    unsigned lead;
+};
+
+inline ByteClasses classify(__m128i v)
+{
+    const __m128i ascii = _mm_cmpgt_epi8(v, _mm_set1_epi8(-1));
+    const __m128i second = _mm_cmplt_epi8(v, _mm_set1_epi8(char(0xC0)));
+    const __m128i lead = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(char(0xC1))),
+                                       _mm_cmplt_epi8(v, _mm_set1_epi8(char(0xE0))));
+    return {unsigned(_mm_movemask_epi8(ascii)), unsigned(_mm_movemask_epi8(second)),
+            unsigned(_mm_movemask_epi8(lead))};
+}
+
+// Whether the first `count` (1 to 16) of these bytes are ASCII and two-byte
+// characters only, as Cyrillic text is; `carry` says the first of them ends a
+// character begun before. A character begun by the last of them may go on
+// beyond them.
+inline bool onlyOneAndTwoByte(const ByteClasses &k, unsigned carry, unsigned within)
+{
+    const unsigned second = k.second & within;
+    return ((k.ascii | second | k.lead) & within) == within && second == (((k.lead << 1) | carry) & within);
+}
+#endif
+
+// Whether the text is strict UTF-8, by the rules of decodeUtf8.
 bool isStrictUtf8(const uchar *p, const uchar *end)
 {
     while (p < end) {
-        const uchar b = *p;
-        if (b < 0x80) {
-            ++p;
-            continue;
+#if defined(__SSE2__)
+        // Whole blocks at a fixed stride, so that no block waits for the
+        // one before it; a character may straddle two blocks.
+        unsigned carry = 0;
+        while (end - p >= 16) {
+            const ByteClasses k = classify(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)));
+            if (!onlyOneAndTwoByte(k, carry, 0xFFFF))
+                break;
+            carry = k.lead >> 15;
+            p += 16;
         }
-        const qsizetype left = end - p;
-        if (b >= 0xC2 && b <= 0xDF) {
-            if (left < 2 || !isContinuation(p[1]))
+        p -= carry; // back to the first byte of a straddling character
+#endif
+        // What the blocks cannot take, a character at a time for a while.
+        const uchar *const stop = std::min(end, p + 16);
+        while (p < stop) {
+            const uchar b = *p;
+            if (b < 0x80) {
+                ++p;
+                continue;
+            }
+            const qsizetype left = end - p;
+            if (b >= 0xC2 && b <= 0xDF) {
+                if (left < 2 || !isContinuation(p[1]))
+                    return false;
+                p += 2;
+            } else if (b >= 0xE0 && b <= 0xEF) {
+                const uchar low = b == 0xE0 ? 0xA0 : 0x80;  // no overlong forms
+                const uchar high = b == 0xED ? 0x9F : 0xBF; // no surrogates
+                if (left < 3 || p[1] < low || p[1] > high || !isContinuation(p[2]))
+                    return false;
+                p += 3;
+            } else if (b >= 0xF0 && b <= 0xF4) {
+                const uchar low = b == 0xF0 ? 0x90 : 0x80;
+                const uchar high = b == 0xF4 ? 0x8F : 0xBF; // nothing above U+10FFFF
+                if (left < 4 || p[1] < low || p[1] > high || !isContinuation(p[2]) || !isContinuation(p[3]))
+                    return false;
+                p += 4;
+            } else {
                 return false;
-            p += 2;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            const uchar low = b == 0xE0 ? 0xA0 : 0x80;  // no overlong forms
-            const uchar high = b == 0xED ? 0x9F : 0xBF; // no surrogates
-            if (left < 3 || p[1] < low || p[1] > high || !isContinuation(p[2]))
-                return false;
-            p += 3;
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            const uchar low = b == 0xF0 ? 0x90 : 0x80;
-            const uchar high = b == 0xF4 ? 0x8F : 0xBF; // nothing above U+10FFFF
-            if (left < 4 || p[1] < low || p[1] > high || !isContinuation(p[2]) || !isContinuation(p[3]))
-                return false;
-            p += 4;
-        } else {
-            return false;
+            }
         }
     }
     return true;
@@ -194,42 +235,121 @@ bool isStrictUtf8(const uchar *p, const uchar *end)
     throw CsvError(1, 1, QStringLiteral("refused")); // not reached: that reader refuses it too
 }
 
-// Decodes checked UTF-8 that holds no double quote.
-char16_t *decodeRun(const uchar *s, const uchar *end, char16_t *o)
+// One character of checked UTF-8 at s, appended at o.
+inline void decodeOne(const uchar *&s, char16_t *&o)
 {
-    while (s < end) {
-        const uchar b = *s;
-        if (b < 0x80) {
-#if defined(__SSE2__)
-            const __m128i zero = _mm_setzero_si128();
-            while (end - s >= 16) {
-                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s));
-                if (_mm_movemask_epi8(v))
-                    break;
-                _mm_storeu_si128(reinterpret_cast<__m128i *>(o), _mm_unpacklo_epi8(v, zero));
-                _mm_storeu_si128(reinterpret_cast<__m128i *>(o + 8), _mm_unpackhi_epi8(v, zero));
-                o += 16;
-                s += 16;
+    const uchar b = *s;
+    if (b < 0x80) {
+        *o++ = b;
+        s += 1;
+    } else if (b < 0xE0) {
+        *o++ = char16_t(((b & 0x1F) << 6) | (s[1] & 0x3F));
+        s += 2;
+    } else if (b < 0xF0) {
+        *o++ = char16_t(((b & 0x0F) << 12) | ((s[1] & 0x3F) << 6) | (s[2] & 0x3F));
+        s += 3;
+    } else {
+        const char32_t cp = char32_t((b & 0x07) << 18) | char32_t((s[1] & 0x3F) << 12)
+            | char32_t((s[2] & 0x3F) << 6) | (s[3] & 0x3F);
+        *o++ = QChar::highSurrogate(cp);
+        *o++ = QChar::lowSurrogate(cp);
+        s += 4;
+    }
+}
+
+// A decoder of checked UTF-8 that holds no double quote. Bytes up to
+// `readable` may be looked at; `o` has room for as many units as there are
+// bytes, plus DecodeSlack.
+using DecodeRun = char16_t *(*)(const uchar *s, const uchar *end, const uchar *readable, char16_t *o);
+
+char16_t *decodeRunPlain(const uchar *s, const uchar *end, const uchar *, char16_t *o)
+{
+    while (s < end)
+        decodeOne(s, o);
+    return o;
+}
+
+#if defined(__SSE2__) && defined(__GNUC__)
+#define LYRA_CSV_SSSE3 1
+// For each set of eight 16-bit lanes (a bit mask), the byte shuffle that
+// moves those lanes to the front, and how many they are.
+struct KeepLanes {
+    alignas(16) std::array<std::array<quint8, 16>, 256> shuffle{};
+    std::array<quint8, 256> count{};
+    constexpr KeepLanes()
+    {
+        for (unsigned mask = 0; mask < 256; ++mask) {
+            int n = 0;
+            for (quint8 lane = 0; lane < 8; ++lane) {
+                if (mask & (1u << lane)) {
+                    shuffle[mask][size_t(2 * n)] = quint8(2 * lane);
+                    shuffle[mask][size_t(2 * n + 1)] = quint8(2 * lane + 1);
+                    ++n;
+                }
             }
-#endif
-            while (s < end && *s < 0x80)
-                *o++ = *s++;
-        } else if (b < 0xE0) {
-            *o++ = char16_t(((b & 0x1F) << 6) | (s[1] & 0x3F));
-            s += 2;
-        } else if (b < 0xF0) {
-            *o++ = char16_t(((b & 0x0F) << 12) | ((s[1] & 0x3F) << 6) | (s[2] & 0x3F));
-            s += 3;
-        } else {
-            const char32_t cp = char32_t((b & 0x07) << 18) | char32_t((s[1] & 0x3F) << 12)
-                | char32_t((s[2] & 0x3F) << 6) | (s[3] & 0x3F);
-            *o++ = QChar::highSurrogate(cp);
-            *o++ = QChar::lowSurrogate(cp);
-            s += 4;
+            for (int i = 2 * n; i < 16; ++i)
+                shuffle[mask][size_t(i)] = 0x80; // a zero byte
+            count[mask] = quint8(n);
         }
+    }
+};
+constexpr KeepLanes keepLanes;
+
+// Sixteen bytes at a time where they hold ASCII and two-byte characters only
+// (most of a Russian price list): every byte is read as if it began a
+// character, with the byte after it, and a byte shuffle drops the second
+// bytes. Byte shuffles need SSSE3, checked at run time. The stores are whole
+// blocks, hence the slack.
+__attribute__((target("ssse3"))) char16_t *decodeRunSsse3(const uchar *s, const uchar *end, const uchar *readable,
+                                                          char16_t *o)
+{
+    const __m128i zero = _mm_setzero_si128();
+    while (s < end) {
+        unsigned carry = 0; // the block before ended with a first byte (that character is done)
+        while (s < end && readable - s >= 17) {
+            const unsigned within = 0xFFFFu >> (16 - std::min<qsizetype>(16, end - s));
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s));
+            const ByteClasses k = classify(v);
+            if (!onlyOneAndTwoByte(k, carry, within))
+                break;
+            const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + 1));
+            const __m128i lead = _mm_cmplt_epi8(v, _mm_set1_epi8(char(0xE0))); // 80..DF: ASCII is above, as signed
+            const unsigned keep = ~k.second & within;
+            for (int half = 0; half < 2; ++half) {
+                const __m128i b = half ? _mm_unpackhi_epi8(v, zero) : _mm_unpacklo_epi8(v, zero);
+                const __m128i n = half ? _mm_unpackhi_epi8(next, zero) : _mm_unpacklo_epi8(next, zero);
+                const __m128i m = half ? _mm_unpackhi_epi8(lead, lead) : _mm_unpacklo_epi8(lead, lead);
+                const __m128i two = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(b, _mm_set1_epi16(0x1F)), 6),
+                                                 _mm_and_si128(n, _mm_set1_epi16(0x3F)));
+                const __m128i unit = _mm_or_si128(_mm_and_si128(m, two), _mm_andnot_si128(m, b));
+                const unsigned lanes = (keep >> (8 * half)) & 0xFF;
+                const __m128i shuffle = _mm_load_si128(reinterpret_cast<const __m128i *>(keepLanes.shuffle[lanes].data()));
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(o), _mm_shuffle_epi8(unit, shuffle));
+                o += keepLanes.count[lanes];
+            }
+            carry = (k.lead & within) >> 15;
+            s += std::min<qsizetype>(16, end - s);
+        }
+        s += carry; // the second byte of a character decoded with the block before
+        const uchar *const stop = std::min(end, s + 16);
+        while (s < stop)
+            decodeOne(s, o);
     }
     return o;
 }
+#endif
+
+DecodeRun pickDecodeRun()
+{
+#if defined(LYRA_CSV_SSSE3)
+    __builtin_cpu_init(); // this runs among the static initialisers
+    if (__builtin_cpu_supports("ssse3"))
+        return decodeRunSsse3;
+#endif
+    return decodeRunPlain;
+}
+
+const DecodeRun decodeRun = pickDecodeRun();
 
 } // namespace
 
@@ -348,14 +468,17 @@ CsvReader::Rows CsvReader::read(const QString &text)
 qsizetype CsvReader::Utf8Rows::decodeCell(qsizetype row, qsizetype column, char16_t *out) const
 {
     const Cell &c = m_cells[m_rowStarts[row] + column];
-    const uchar *in = reinterpret_cast<const uchar *>(m_bytes.constData()) + c.begin;
-    const uchar *const end = reinterpret_cast<const uchar *>(m_bytes.constData()) + c.end;
+    const uchar *const data = reinterpret_cast<const uchar *>(m_bytes.constData());
+    const uchar *in = data + c.begin;
+    const uchar *const end = data + c.end;
+    const uchar *const readable = data + m_bytes.size();
+    if (!c.escaped)
+        return decodeRun(in, end, readable, out) - out;
+    // Runs between doubled quotes, one quote for each pair.
     char16_t *o = out;
-    // Only a quoted cell holds double quotes, and only doubled ones.
-    bool unused = false;
     while (in < end) {
-        const uchar *quote = findQuote8(in, end, unused);
-        o = decodeRun(in, quote, o);
+        const uchar *quote = findQuote8(in, end);
+        o = decodeRun(in, quote, readable, o);
         if (quote == end)
             break;
         *o++ = u'"';
@@ -366,7 +489,7 @@ qsizetype CsvReader::Utf8Rows::decodeCell(qsizetype row, qsizetype column, char1
 
 QString CsvReader::Utf8Rows::cell(qsizetype row, qsizetype column) const
 {
-    QString out(cellBytes(row, column), Qt::Uninitialized);
+    QString out(cellBytes(row, column) + DecodeSlack, Qt::Uninitialized);
     out.resize(decodeCell(row, column, reinterpret_cast<char16_t *>(out.data())));
     return out;
 }
@@ -387,13 +510,17 @@ QList<QStringList> CsvReader::Utf8Rows::toList() const
 
 CsvReader::Utf8Rows CsvReader::readUtf8(const QByteArray &bytes)
 {
-    Utf8Rows rows;
-    rows.m_bytes = bytes;
     const uchar *const base = reinterpret_cast<const uchar *>(bytes.constData());
     const uchar *const end = base + bytes.size();
     const uchar *p = base;
     if (bytes.size() >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF)
         p += 3;
+    // The whole text in one long pass: quicker than cell by cell.
+    if (!isStrictUtf8(p, end))
+        refuseAsText(bytes);
+
+    Utf8Rows rows;
+    rows.m_bytes = bytes;
     rows.m_cells.reserve(size_t(bytes.size() / 24 + 1));
     rows.m_rowStarts.reserve(size_t(bytes.size() / 400 + 2));
     rows.m_rowStarts.push_back(0);
@@ -403,23 +530,21 @@ CsvReader::Utf8Rows CsvReader::readUtf8(const QByteArray &bytes)
         const uchar *q = p;
         while (q < end && (*q == ' ' || *q == '\t'))
             ++q;
-        bool wide = false;
-        const uchar *begin;
         if (q < end && *q == '"') {
-            begin = ++q;
+            const uchar *const begin = ++q;
+            bool escaped = false;
             for (;;) {
-                q = findQuote8(q, end, wide);
+                q = findQuote8(q, end);
                 if (q == end)
                     refuseAsText(bytes); // not closed
                 if (q + 1 < end && q[1] == '"') {
+                    escaped = true;
                     q += 2;
                     continue;
                 }
                 break;
             }
-            if (wide && !isStrictUtf8(begin, q))
-                refuseAsText(bytes);
-            rows.m_cells.push_back({begin - base, q - base});
+            rows.m_cells.push_back({begin - base, quint64(q - base), escaped});
             ++q; // closing quote
             while (q < end && (*q == ' ' || *q == '\t'))
                 ++q;
@@ -428,12 +553,10 @@ CsvReader::Utf8Rows CsvReader::readUtf8(const QByteArray &bytes)
             p = q;
         } else {
             // Unquoted: the blanks skipped above belong to the cell.
-            q = findCellEnd8(p, end, wide);
+            q = findCellEnd8(p, end);
             if (q < end && *q == '"')
                 refuseAsText(bytes); // double quote in an unquoted cell
-            if (wide && !isStrictUtf8(p, q))
-                refuseAsText(bytes);
-            rows.m_cells.push_back({p - base, q - base});
+            rows.m_cells.push_back({p - base, quint64(q - base), false});
             p = q;
         }
 

@@ -73,10 +73,12 @@ public:
         qsizetype cellBytes(qsizetype row, qsizetype column) const
         {
             const Cell &c = m_cells[m_rowStarts[row] + column];
-            return c.end - c.begin;
+            return qsizetype(c.end) - c.begin;
         }
         // Decodes the cell, doubled quotes made single, into `out`, which has
-        // room for cellBytes() units. Returns the units written.
+        // room for cellBytes() + DecodeSlack units (the decoder stores whole
+        // blocks). Returns the units written.
+        static constexpr qsizetype DecodeSlack = 16;
         qsizetype decodeCell(qsizetype row, qsizetype column, char16_t *out) const;
         QString cell(qsizetype row, qsizetype column) const;
         QList<QStringList> toList() const;
@@ -85,7 +87,8 @@ public:
         friend class CsvReader;
         struct Cell {
             qsizetype begin; // byte offsets in m_bytes; a quoted cell without its quotes
-            qsizetype end;
+            quint64 end : 63;
+            quint64 escaped : 1; // holds doubled quotes
         };
         QByteArray m_bytes;
         std::vector<Cell> m_cells;
