@@ -22,7 +22,10 @@ class ShareFacility : public QObject {
     QML_SINGLETON
 
 public:
-    explicit ShareFacility(QObject *parent = nullptr);
+    // No default argument on purpose: a type QML can default-construct is
+    // made anew by the QML engine, which then never calls create() and so
+    // never hands QML the instance C++ set up (and a test gave its backend).
+    explicit ShareFacility(QObject *parent);
     ~ShareFacility() override;
 
     static ShareFacility *create(QQmlEngine *engine, QJSEngine *);
