@@ -17,6 +17,12 @@ void HardwareAdapter::write(store::BinaryWriter &writer, const store::Record &re
     writeTexts(writer, hardware->texts(), Hardware::FieldCount);
 }
 
+qsizetype HardwareAdapter::encodedSize(const store::Record &record) const
+{
+    const auto *hardware = dynamic_cast<const Hardware *>(&record);
+    return hardware ? textsSize(hardware->texts()) : -1;
+}
+
 store::RecordPtr HardwareAdapter::read(store::BinaryReader &reader) const
 {
     return std::make_shared<Hardware>(ItemRecordAdapter::read(reader, -1, "Hardware").texts);

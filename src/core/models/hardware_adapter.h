@@ -13,6 +13,7 @@ public:
     int typeId() const override { return TypeId; }
     std::type_index recordType() const override;
     void write(store::BinaryWriter &writer, const store::Record &record) const override;
+    qsizetype encodedSize(const store::Record &record) const override;
     store::RecordPtr read(store::BinaryReader &reader) const override;
 };
 

@@ -15,6 +15,25 @@ void ItemRecordAdapter::writeTexts(store::BinaryWriter &writer, const Hardware::
     }
 }
 
+qsizetype ItemRecordAdapter::textsSize(const Hardware::Texts &texts)
+{
+    // The field count, then per field its index, type byte and byte count,
+    // and the bytes: counted over the record's one text at once. A surrogate
+    // pair that two fields split is two lone surrogates when they are written
+    // apart, three bytes each instead of four for the pair.
+    qsizetype size = 1 + 6 * Hardware::FieldCount + store::utf8Length(texts.joined());
+    const QStringView all = texts.joined();
+    qsizetype lastSplit = 0;
+    for (int i = 0; i + 1 < Hardware::FieldCount; ++i) {
+        const qsizetype at = texts.end(i);
+        if (at > lastSplit && at < all.size() && all[at - 1].isHighSurrogate() && all[at].isLowSurrogate()) {
+            size += 2;
+            lastSplit = at;
+        }
+    }
+    return size;
+}
+
 ItemRecordAdapter::Read ItemRecordAdapter::read(store::BinaryReader &reader, int extraIndex, const char *className)
 {
     // Texts are decoded (and so checked) as they are read, into the scratch
@@ -31,7 +50,9 @@ ItemRecordAdapter::Read ItemRecordAdapter::read(store::BinaryReader &reader, int
     std::array<qsizetype, Hardware::FieldCount> lengths;
     lengths.fill(-1);
     std::array<bool, Hardware::FieldCount> wrongType{};
-    std::optional<store::Value> extra;
+    // Filled in place and returned as it is: no Value is moved through the
+    // optional afterwards.
+    Read result;
 
     const int count = reader.readByte();
     for (int i = 0; i < count; ++i) {
@@ -48,7 +69,7 @@ ItemRecordAdapter::Read ItemRecordAdapter::read(store::BinaryReader &reader, int
                 wrongType[index] = true;
             }
         } else if (index == extraIndex) {
-            extra = reader.readValueOfType(type);
+            result.extra = reader.readValueOfType(type);
         } else {
             reader.readValueOfType(type); // a field this record does not have
         }
@@ -66,7 +87,8 @@ ItemRecordAdapter::Read ItemRecordAdapter::read(store::BinaryReader &reader, int
                                         .arg(QLatin1String(className))
                                         .toStdString());
     }
-    return Read{Hardware::Texts::fromUtf16(scratch.at(0), starts, lengths), std::move(extra)};
+    result.texts = Hardware::Texts::fromUtf16(scratch.at(0), starts, lengths);
+    return result;
 }
 
 } // namespace lyra

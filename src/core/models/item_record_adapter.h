@@ -21,6 +21,8 @@ protected:
 
     // Writes the field count and the sixteen texts.
     static void writeTexts(store::BinaryWriter &writer, const Hardware::Texts &texts, int fieldCount);
+    // The bytes writeTexts gives.
+    static qsizetype textsSize(const Hardware::Texts &texts);
     // Reads the fields; `extraIndex` (16 for the cart quantity) is kept, -1 for
     // none. Throws a type error naming `className` when a text is missing or
     // not a text.

@@ -4,10 +4,19 @@
 
 #include <QtEndian>
 
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
 #include <memory>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#if defined(__GNUC__)
+#include <tmmintrin.h> // SSSE3, used only where the processor has it
+#endif
+#endif
 
 namespace lyra::store {
 
@@ -130,10 +139,221 @@ Value BinaryReader::readValueOfType(quint8 type)
     return record;
 }
 
+// ---- UTF-16 to UTF-8 ---------------------------------------------------
+
+namespace {
+
+// One character at `in` (a surrogate pair as one), appended at `out`.
+inline void encodeOne(const char16_t *&in, const char16_t *end, uchar *&out)
+{
+    char32_t c = *in++;
+    if (c < 0x80) {
+        *out++ = uchar(c);
+        return;
+    }
+    if (c < 0x800) {
+        *out++ = uchar(0xC0 | (c >> 6));
+        *out++ = uchar(0x80 | (c & 0x3F));
+        return;
+    }
+    if (QChar::isHighSurrogate(c) && in < end && QChar::isLowSurrogate(*in)) {
+        c = QChar::surrogateToUcs4(char16_t(c), *in++);
+        *out++ = uchar(0xF0 | (c >> 18));
+        *out++ = uchar(0x80 | ((c >> 12) & 0x3F));
+        *out++ = uchar(0x80 | ((c >> 6) & 0x3F));
+        *out++ = uchar(0x80 | (c & 0x3F));
+        return;
+    }
+    if (QChar::isSurrogate(c))
+        c = 0xFFFD; // a lone surrogate has no UTF-8 form
+    *out++ = uchar(0xE0 | (c >> 12));
+    *out++ = uchar(0x80 | ((c >> 6) & 0x3F));
+    *out++ = uchar(0x80 | (c & 0x3F));
+}
+
+// Encodes [in, end) at `out`; blocks may store up to 16 bytes at a time, so
+// they run only while that much room is left before `limit`. Returns the end
+// of what was written.
+using EncodeUtf8 = uchar *(*)(const char16_t *in, const char16_t *end, uchar *out, const uchar *limit);
+
+uchar *encodeUtf8Plain(const char16_t *in, const char16_t *end, uchar *out, const uchar *limit)
+{
+    while (in < end) {
+#if defined(__SSE2__)
+        // Eight ASCII units at a time.
+        while (end - in >= 8 && limit - out >= 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(short(0xFF80))), _mm_setzero_si128()))
+                != 0xFFFF)
+                break;
+            _mm_storel_epi64(reinterpret_cast<__m128i *>(out), _mm_packus_epi16(v, v));
+            in += 8;
+            out += 8;
+        }
+#endif
+        const char16_t *const stop = std::min(end, in + 8);
+        while (in < stop)
+            encodeOne(in, end, out);
+    }
+    return out;
+}
+
+#if defined(__SSE2__) && defined(__GNUC__)
+#define LYRA_STORE_SSSE3 1
+// For four 16-bit lanes of which those in a 4-bit mask hold a two-byte
+// character and the others an ASCII one: the byte shuffle that packs their
+// bytes (lanes 0 to 3 in the first table, 4 to 7 in the second), and how many
+// bytes that makes.
+struct PackLanes {
+    alignas(16) std::array<std::array<quint8, 16>, 32> shuffle{};
+    std::array<quint8, 16> count{};
+    constexpr PackLanes()
+    {
+        for (unsigned half = 0; half < 2; ++half) {
+            for (unsigned mask = 0; mask < 16; ++mask) {
+                std::array<quint8, 16> &s = shuffle[half * 16 + mask];
+                int n = 0;
+                for (unsigned lane = 0; lane < 4; ++lane) {
+                    const quint8 first = quint8(8 * half + 2 * lane);
+                    s[size_t(n++)] = first;
+                    if (mask & (1u << lane))
+                        s[size_t(n++)] = quint8(first + 1);
+                }
+                count[mask] = quint8(n);
+                for (; n < 16; ++n)
+                    s[size_t(n)] = 0x80; // a zero byte
+            }
+        }
+    }
+};
+constexpr PackLanes packLanes;
+
+// Eight units at a time where all are below U+0800, as Cyrillic and ASCII
+// are: each lane in its two-byte form, or as itself where it is ASCII, then
+// packed by byte shuffles (SSSE3, checked at run time).
+__attribute__((target("ssse3"))) uchar *encodeUtf8Ssse3(const char16_t *in, const char16_t *end, uchar *out,
+                                                        const uchar *limit)
+{
+    const __m128i zero = _mm_setzero_si128();
+    while (in < end) {
+        while (end - in >= 8 && limit - out >= 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in));
+            const __m128i below800 = _mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(short(0xF800))), zero);
+            if (_mm_movemask_epi8(below800) != 0xFFFF)
+                break;
+            const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(short(0xFF80))), zero);
+            const unsigned twoByte = ~unsigned(_mm_movemask_epi8(_mm_packs_epi16(ascii, zero))) & 0xFF;
+            if (twoByte == 0) {
+                _mm_storel_epi64(reinterpret_cast<__m128i *>(out), _mm_packus_epi16(v, v));
+                in += 8;
+                out += 8;
+                continue;
+            }
+            const __m128i first = _mm_or_si128(_mm_srli_epi16(v, 6), _mm_set1_epi16(0xC0));
+            const __m128i second = _mm_or_si128(_mm_and_si128(v, _mm_set1_epi16(0x3F)), _mm_set1_epi16(0x80));
+            const __m128i two = _mm_or_si128(first, _mm_slli_epi16(second, 8));
+            const __m128i lanes = _mm_or_si128(_mm_and_si128(ascii, v), _mm_andnot_si128(ascii, two));
+            const unsigned low = twoByte & 0xF;
+            const unsigned high = twoByte >> 4;
+            const auto table = [](unsigned index) {
+                return _mm_load_si128(reinterpret_cast<const __m128i *>(packLanes.shuffle[index].data()));
+            };
+            _mm_storel_epi64(reinterpret_cast<__m128i *>(out), _mm_shuffle_epi8(lanes, table(low)));
+            out += packLanes.count[low];
+            _mm_storel_epi64(reinterpret_cast<__m128i *>(out), _mm_shuffle_epi8(lanes, table(16 + high)));
+            out += packLanes.count[high];
+            in += 8;
+        }
+        // The rest of a short text, or a block with wider characters.
+        const char16_t *const stop = std::min(end, in + 8);
+        while (in < stop)
+            encodeOne(in, end, out);
+    }
+    return out;
+}
+#endif
+
+EncodeUtf8 pickEncodeUtf8()
+{
+#if defined(LYRA_STORE_SSSE3)
+    __builtin_cpu_init(); // this runs among the static initialisers
+    if (__builtin_cpu_supports("ssse3"))
+        return encodeUtf8Ssse3;
+#endif
+    return encodeUtf8Plain;
+}
+
+const EncodeUtf8 encodeUtf8 = pickEncodeUtf8();
+
+} // namespace
+
+qsizetype utf8Length(QStringView text)
+{
+    const char16_t *in = text.utf16();
+    const char16_t *const end = in + text.size();
+    qsizetype bytes = 0;
+    while (in < end) {
+#if defined(__SSE2__)
+        // Eight units at a time while there is no surrogate among them: three
+        // bytes each, one less from U+0800 down, one less again below U+0080
+        // (the comparisons give -1 per lane, summed in 16-bit lanes for at
+        // most 8192 blocks, which cannot overflow).
+        const __m128i zero = _mm_setzero_si128();
+        __m128i less = zero;
+        qsizetype blocks = 0;
+        while (end - in >= 8 && blocks < 8192) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in));
+            const __m128i top5 = _mm_and_si128(v, _mm_set1_epi16(short(0xF800)));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi16(top5, _mm_set1_epi16(short(0xD800)))))
+                break;
+            less = _mm_add_epi16(less, _mm_cmpeq_epi16(top5, zero));
+            less = _mm_add_epi16(less, _mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(short(0xFF80))), zero));
+            ++blocks;
+            in += 8;
+        }
+        if (blocks > 0) {
+            // Lanes to 32 bits, then the four sums into one.
+            __m128i sum = _mm_madd_epi16(less, _mm_set1_epi16(1));
+            sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, _MM_SHUFFLE(1, 0, 3, 2)));
+            sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, _MM_SHUFFLE(2, 3, 0, 1)));
+            bytes += 24 * blocks + _mm_cvtsi128_si32(sum);
+            if (end - in >= 8 && blocks == 8192)
+                continue; // more blocks
+        }
+#endif
+        const char16_t *const stop = std::min(end, in + 8);
+        while (in < stop) {
+            const char16_t c = *in++;
+            if (c < 0x80) {
+                bytes += 1;
+            } else if (c < 0x800) {
+                bytes += 2;
+            } else if (QChar::isHighSurrogate(c) && in < end && QChar::isLowSurrogate(*in)) {
+                ++in;
+                bytes += 4;
+            } else {
+                bytes += 3;
+            }
+        }
+    }
+    return bytes;
+}
+
 // ---- writing ------------------------------------------------------------
 
 BinaryWriter::BinaryWriter(const CodecTable *codecs)
     : m_buffer(InitialCapacity, Qt::Uninitialized)
+    , m_data(m_buffer.data())
+    , m_capacity(m_buffer.size())
+    , m_fixed(false)
+    , m_codecs(codecs)
+{
+}
+
+BinaryWriter::BinaryWriter(char *region, qsizetype capacity, const CodecTable *codecs)
+    : m_data(region)
+    , m_capacity(capacity)
+    , m_fixed(true)
     , m_codecs(codecs)
 {
 }
@@ -141,9 +361,14 @@ BinaryWriter::BinaryWriter(const CodecTable *codecs)
 char *BinaryWriter::reserve(qsizetype extra)
 {
     const qsizetype need = m_size + extra;
-    if (need > m_buffer.size())
+    if (need > m_capacity) {
+        if (m_fixed)
+            throw StoreError("The encoded frames are longer than counted.");
         m_buffer.resize(qsizetype(std::bit_ceil(quint64(need) * 2)));
-    return m_buffer.data() + m_size;
+        m_data = m_buffer.data();
+        m_capacity = m_buffer.size();
+    }
+    return m_data + m_size;
 }
 
 void BinaryWriter::writeByte(quint8 value)
@@ -175,44 +400,23 @@ void BinaryWriter::writeBytes(QByteArrayView bytes)
 void BinaryWriter::patchUint32(qsizetype offset, quint32 value)
 {
     Q_ASSERT(offset >= 0 && offset + 4 <= m_size);
-    qToLittleEndian<quint32>(value, m_buffer.data() + offset);
+    qToLittleEndian<quint32>(value, m_data + offset);
 }
 
 void BinaryWriter::writeText(QStringView text)
 {
-    // Room for the worst case (three bytes per UTF-16 unit), encoded in one
-    // pass; the byte count is filled in afterwards.
-    char *const start = reserve(5 + 3 * text.size());
+    // Room for the worst case, three bytes per UTF-16 unit, encoded in one
+    // pass; the byte count is filled in afterwards. A caller's region may end
+    // sooner, so near its end the exact size is counted first.
+    qsizetype room = 5 + 3 * text.size();
+    if (m_fixed && m_capacity - m_size < room)
+        room = 5 + utf8Length(text);
+    char *const start = reserve(room);
     start[0] = char(TypeText);
-    auto *out = reinterpret_cast<uchar *>(start + 5);
-    const char16_t *in = text.utf16();
-    const char16_t *const end = in + text.size();
-    while (in < end) {
-        char32_t c = *in++;
-        if (c < 0x80) {
-            *out++ = uchar(c);
-            continue;
-        }
-        if (c < 0x800) {
-            *out++ = uchar(0xC0 | (c >> 6));
-            *out++ = uchar(0x80 | (c & 0x3F));
-            continue;
-        }
-        if (QChar::isHighSurrogate(c) && in < end && QChar::isLowSurrogate(*in)) {
-            c = QChar::surrogateToUcs4(char16_t(c), *in++);
-            *out++ = uchar(0xF0 | (c >> 18));
-            *out++ = uchar(0x80 | ((c >> 12) & 0x3F));
-            *out++ = uchar(0x80 | ((c >> 6) & 0x3F));
-            *out++ = uchar(0x80 | (c & 0x3F));
-            continue;
-        }
-        if (QChar::isSurrogate(c))
-            c = 0xFFFD; // a lone surrogate has no UTF-8 form
-        *out++ = uchar(0xE0 | (c >> 12));
-        *out++ = uchar(0x80 | ((c >> 6) & 0x3F));
-        *out++ = uchar(0x80 | (c & 0x3F));
-    }
-    const qsizetype bytes = reinterpret_cast<char *>(out) - (start + 5);
+    auto *const first = reinterpret_cast<uchar *>(start + 5);
+    const uchar *const end = encodeUtf8(text.utf16(), text.utf16() + text.size(), first,
+                                        reinterpret_cast<const uchar *>(m_data + m_capacity));
+    const qsizetype bytes = end - first;
     if (bytes > qsizetype(0xFFFFFFFFu))
         throw StoreError("A text is too long to store.");
     qToLittleEndian<quint32>(quint32(bytes), start + 1);

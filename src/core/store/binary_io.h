@@ -50,9 +50,14 @@ private:
 
 // Appends to its own buffer. The buffer starts at 4096 bytes; when too small
 // it grows to the smallest power of two at least twice the size needed.
+// Or, for an encoder that knows the exact size beforehand, appends to a
+// region the caller owns and never grows: writing past its end throws.
 class BinaryWriter {
 public:
     explicit BinaryWriter(const CodecTable *codecs = nullptr);
+    BinaryWriter(char *region, qsizetype capacity, const CodecTable *codecs);
+    BinaryWriter(const BinaryWriter &) = delete;
+    BinaryWriter &operator=(const BinaryWriter &) = delete;
 
     void writeByte(quint8 value);
     void writeUint32(quint32 value);
@@ -67,19 +72,26 @@ public:
     void patchUint32(qsizetype offset, quint32 value);
 
     qsizetype size() const { return m_size; }
-    qsizetype capacity() const { return m_buffer.size(); }
-    const char *data() const { return m_buffer.constData(); }
-    QByteArrayView bytes() const { return QByteArrayView(m_buffer.constData(), m_size); }
+    qsizetype capacity() const { return m_capacity; }
+    const char *data() const { return m_data; }
+    QByteArrayView bytes() const { return QByteArrayView(m_data, m_size); }
 
     static constexpr qsizetype InitialCapacity = 4096;
 
 private:
     char *reserve(qsizetype extra);
 
-    QByteArray m_buffer;
+    QByteArray m_buffer; // the own buffer; unused with a caller's region
+    char *m_data;
+    qsizetype m_capacity;
     qsizetype m_size = 0;
+    bool m_fixed;
     const CodecTable *m_codecs;
 };
+
+// Bytes of the UTF-8 form BinaryWriter::writeText gives `text` (a lone
+// surrogate becomes U+FFFD, three bytes).
+qsizetype utf8Length(QStringView text);
 
 // Decodes strictly valid UTF-8 (no overlong forms, no surrogates, nothing
 // above U+10FFFF, no cut sequence) in one pass. `out` has room for

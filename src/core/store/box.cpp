@@ -10,9 +10,12 @@
 #include "core/utilities/debug_log.h"
 
 #include <QCoroFuture>
+#include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <atomic>
+#include <optional>
 #include <stdexcept>
 
 namespace lyra::store {
@@ -28,6 +31,69 @@ struct EncodedWrite {
     std::vector<quint32> lengths;
     QString error;
 };
+
+// Frames per slice when a large write is encoded in parallel.
+constexpr size_t FramesPerSlice = 4096;
+
+// Runs fn(first, last) over slices of [0, count) on the thread pool (the
+// calling thread takes part) and rethrows the first failure.
+template<class Fn>
+void forSlices(size_t count, Fn fn)
+{
+    std::vector<size_t> starts;
+    for (size_t first = 0; first < count; first += FramesPerSlice)
+        starts.push_back(first);
+    std::vector<QString> errors(starts.size());
+    QtConcurrent::blockingMap(starts, [&](const size_t &first) {
+        try {
+            fn(first, std::min(count, first + FramesPerSlice));
+        } catch (const std::exception &error) {
+            errors[size_t(&first - starts.data())] = QString::fromUtf8(error.what());
+        }
+    });
+    for (const QString &error : errors) {
+        if (!error.isEmpty())
+            throw StoreError(error.toStdString());
+    }
+}
+
+// Encodes all frames of a large write into one buffer of the exact size:
+// first every frame's length, then each slice into its own part of the
+// buffer, in parallel. Empty when some frame's length cannot be told
+// beforehand.
+template<class Frames>
+std::optional<QByteArray> encodeInParallel(const Frames &frames, const CodecTable &codecs, std::vector<quint32> &lengths)
+{
+    const size_t count = frames.size();
+    lengths.assign(count, 0);
+    std::atomic<bool> unknown = false;
+    forSlices(count, [&](size_t first, size_t last) {
+        for (size_t i = first; i < last && !unknown.load(std::memory_order_relaxed); ++i) {
+            const auto &f = frames[i];
+            const qsizetype length = frame::length(f.key, f.deletion ? nullptr : &f.value, codecs);
+            if (length < 0 || length > qsizetype(0xFFFFFFFFu))
+                unknown = true; // the plain writer handles it, or names what is wrong
+            else
+                lengths[i] = quint32(length);
+        }
+    });
+    if (unknown)
+        return std::nullopt;
+
+    std::vector<qsizetype> offsets(count + 1, 0);
+    for (size_t i = 0; i < count; ++i)
+        offsets[i + 1] = offsets[i] + lengths[i];
+    QByteArray bytes(offsets[count], Qt::Uninitialized);
+    forSlices(count, [&](size_t first, size_t last) {
+        BinaryWriter writer(bytes.data() + offsets[first], offsets[last] - offsets[first], &codecs);
+        for (size_t i = first; i < last; ++i) {
+            const auto &f = frames[i];
+            if (frame::write(writer, f.key, f.deletion ? nullptr : &f.value) != lengths[i])
+                throw StoreError("A frame came out at another length than counted.");
+        }
+    });
+    return bytes;
+}
 
 } // namespace
 
@@ -340,11 +406,19 @@ QCoro::Task<> Box::writeFrames(std::shared_ptr<std::vector<Frame>> frames)
         const auto encodeAndWrite = [frames](const CodecTable &codecs, BoxFiles *files, qint64 offset) {
             EncodedWrite outcome;
             try {
+                // All frames of the operation go out in one write.
+                if (frames->size() >= WorkerThreshold) {
+                    if (const auto bytes = encodeInParallel(*frames, codecs, outcome.lengths)) {
+                        files->writeAt(offset, *bytes);
+                        return outcome;
+                    }
+                }
                 BinaryWriter writer(&codecs);
+                outcome.lengths.clear();
                 outcome.lengths.reserve(frames->size());
                 for (const Frame &frame : *frames)
                     outcome.lengths.push_back(frame::write(writer, frame.key, frame.deletion ? nullptr : &frame.value));
-                files->writeAt(offset, writer.bytes()); // all frames of the operation in one write
+                files->writeAt(offset, writer.bytes());
             } catch (const std::exception &error) {
                 outcome.error = QString::fromUtf8(error.what());
             }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <numeric>
 #include <thread>
 
 namespace lyra::store {
@@ -151,17 +152,20 @@ LoadResult BoxLoader::load(QByteArrayView data, const CodecTable &codecs)
 
     // Group the frames by key, keeping file order within a key, then replay
     // each key's frames: the last one decides, earlier ones count as deleted.
-    const auto byKey = [](const Item &a, const Item &b) { return a.key < b.key; };
-    if (!std::is_sorted(items.begin(), items.end(), byKey))
-        std::stable_sort(items.begin(), items.end(), byKey);
+    // The order is sorted, not the items, which stay where they are.
+    std::vector<size_t> order(items.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    const auto byKey = [&items](size_t a, size_t b) { return items[a].key < items[b].key; };
+    if (!std::is_sorted(order.begin(), order.end(), byKey))
+        std::stable_sort(order.begin(), order.end(), byKey);
     result.entries.reserve(items.size());
-    for (size_t i = 0; i < items.size();) {
+    for (size_t i = 0; i < order.size();) {
         size_t end = i + 1;
-        while (end < items.size() && items[end].key == items[i].key)
+        while (end < order.size() && items[order[end]].key == items[order[i]].key)
             ++end;
         Item *live = nullptr;
         for (size_t j = i; j < end; ++j) {
-            Item &item = items[j];
+            Item &item = items[order[j]];
             if (live)
                 ++result.deleted;
             if (item.deletion) {

@@ -16,9 +16,9 @@ void CodecTable::add(std::shared_ptr<RecordCodec> codec)
         throw StoreError(QStringLiteral("Type id %1 is outside 0 to %2.").arg(id).arg(MaxTypeId).toStdString());
     if (m_byId[id])
         throw StoreError(QStringLiteral("Type id %1 is taken.").arg(id).toStdString());
-    if (m_byType.contains(codec->recordType()))
+    if (byType(codec->recordType()))
         throw StoreError(QStringLiteral("The record class of type id %1 already has a codec.").arg(id).toStdString());
-    m_byType.emplace(codec->recordType(), codec.get());
+    m_byType.emplace_back(codec->recordType(), codec.get());
     m_byId[id] = std::move(codec);
 }
 
@@ -29,8 +29,11 @@ const RecordCodec *CodecTable::byTypeId(int typeId) const
 
 const RecordCodec *CodecTable::byType(std::type_index type) const
 {
-    const auto it = m_byType.find(type);
-    return it == m_byType.end() ? nullptr : it->second;
+    for (const auto &[recordType, codec] : m_byType) {
+        if (recordType == type)
+            return codec;
+    }
+    return nullptr;
 }
 
 const RecordCodec *CodecTable::forRecord(const Record &record) const

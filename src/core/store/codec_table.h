@@ -8,7 +8,8 @@
 #include <array>
 #include <memory>
 #include <typeindex>
-#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace lyra::store {
 
@@ -27,7 +28,9 @@ public:
 
 private:
     std::array<std::shared_ptr<RecordCodec>, MaxTypeId + 1> m_byId;
-    std::unordered_map<std::type_index, const RecordCodec *> m_byType;
+    // A handful of codecs: a plain search is quicker than hashing the name
+    // of a record class on every write.
+    std::vector<std::pair<std::type_index, const RecordCodec *>> m_byType;
 };
 
 } // namespace lyra::store

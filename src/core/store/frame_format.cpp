@@ -1,12 +1,37 @@
 #include "core/store/frame_format.h"
 
-#include <zlib.h>
+#include "core/store/crc32.h"
 
 namespace lyra::store::frame {
 
 quint32 checksum(QByteArrayView bytes)
 {
-    return quint32(crc32_z(0L, reinterpret_cast<const Bytef *>(bytes.data()), size_t(bytes.size())));
+    return crc32(bytes);
+}
+
+qsizetype length(const Key &key, const Value *value, const CodecTable &codecs)
+{
+    if (!std::holds_alternative<quint32>(key))
+        return -1;
+    qsizetype valueBytes = 0;
+    if (value) {
+        if (std::holds_alternative<std::monostate>(*value)) {
+            valueBytes = 1;
+        } else if (std::holds_alternative<qint64>(*value)) {
+            valueBytes = 9;
+        } else if (const QString *text = std::get_if<QString>(value)) {
+            valueBytes = 5 + utf8Length(*text);
+        } else if (const RecordPtr &record = std::get<RecordPtr>(*value); !record) {
+            valueBytes = 1; // written as null
+        } else {
+            const RecordCodec *codec = codecs.forRecord(*record);
+            const qsizetype payload = codec ? codec->encodedSize(*record) : -1;
+            if (payload < 0)
+                return -1;
+            valueBytes = 1 + payload;
+        }
+    }
+    return LengthSize + KeyKindSize + IntKeySize + valueBytes + ChecksumSize;
 }
 
 quint32 write(BinaryWriter &writer, const Key &key, const Value *value)

@@ -11,6 +11,7 @@
 //   L - 4   4        CRC-32 (zlib) over bytes 0 .. L - 5
 
 #include "core/store/binary_io.h"
+#include "core/store/codec_table.h"
 #include "core/store/value.h"
 
 namespace lyra::store::frame {
@@ -28,6 +29,10 @@ constexpr qsizetype MaxTextKeyBytes = 255;
 // Appends one frame; `value` null makes a deletion frame. Returns the frame
 // length. Throws StoreError for a value without codec or a frame too long.
 quint32 write(BinaryWriter &writer, const Key &key, const Value *value);
+
+// The length write() would give the frame, or -1 when it cannot be told
+// beforehand (a text key, a record whose codec does not say, no codec).
+qsizetype length(const Key &key, const Value *value, const CodecTable &codecs);
 
 quint32 checksum(QByteArrayView bytes);
 

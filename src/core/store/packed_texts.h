@@ -59,6 +59,10 @@ public:
         return QStringView(m_text).mid(begin, m_ends[index] - begin);
     }
     QString text(int index) const { return view(index).toString(); }
+    // All N texts one after the other, as they are kept.
+    QStringView joined() const { return m_text; }
+    // Where text `index` ends in joined().
+    qsizetype end(int index) const { return m_ends[index]; }
 
     std::array<QString, N> texts() const
     {

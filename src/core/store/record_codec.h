@@ -21,6 +21,13 @@ public:
     virtual std::type_index recordType() const = 0;
     // Writes the record payload (without the type byte).
     virtual void write(BinaryWriter &writer, const Record &record) const = 0;
+    // How many bytes write() would give, or -1 when the codec cannot tell
+    // beforehand. Lets a large write be encoded in parallel into one buffer.
+    virtual qsizetype encodedSize(const Record &record) const
+    {
+        Q_UNUSED(record);
+        return -1;
+    }
     // Reads a record payload; the reader stands just after the type byte.
     // Throws StoreError when the bytes do not form a record.
     virtual RecordPtr read(BinaryReader &reader) const = 0;

@@ -4,6 +4,8 @@
 
 #include "core/models/cart_item.h"
 #include "core/models/cart_item_adapter.h"
+#include "core/models/hardware.h"
+#include "core/models/hardware_adapter.h"
 #include "core/store/box.h"
 #include "core/store/box_loader.h"
 #include "core/store/box_store.h"
@@ -580,6 +582,44 @@ private slots:
         QVERIFY(second.waitForFinished(10000));
         QCOMPARE(second.exitCode(), 1);
         QVERIFY(second.readAll().contains("locked by another process"));
+    }
+
+    void largeWriteHoldsExactlyTheFrames()
+    {
+        // Thousands of records are encoded in parallel slices into one
+        // buffer: the file must hold exactly the frames of the format, in
+        // key order, and read back as the same records.
+        m_store->registerCodec(std::make_shared<HardwareAdapter>());
+        Box *box = runTask(m_store->openBox<Hardware>(QStringLiteral("data")));
+        const QStringList samples{QString(), QStringLiteral("a"), QStringLiteral("16.12.2026"),
+                                  QStringLiteral("Кабель ВВГнг(А)-LS \"Премиум\" 3х2,5"), QStringLiteral("№ 5 — 10 €"),
+                                  QStringLiteral("\U0001F600 и ещё"), QStringLiteral("Наконечник кабельный ").repeated(7)};
+        constexpr int count = 9000;
+        QList<Value> values;
+        QByteArray expected;
+        for (int i = 0; i < count; ++i) {
+            QStringList texts;
+            Hardware::Fields fields;
+            for (int f = 0; f < Hardware::FieldCount; ++f) {
+                texts << samples[(i + 3 * f) % samples.size()] + QString::number(i % (f + 2));
+                fields[size_t(f)] = texts.back();
+            }
+            values.append(RecordPtr(std::make_shared<Hardware>(fields)));
+            expected += fixture::makeFrame(fixture::intKey(quint32(i)), fixture::hardwareValue(texts));
+        }
+        QCOMPARE(runTask(box->addAll(values)).size(), count);
+        QCOMPARE(readFile(path("data.vesk")), expected);
+
+        runTask(box->close());
+        m_store = newStore(m_dir.path());
+        m_store->registerCodec(std::make_shared<HardwareAdapter>());
+        const auto reread = runTask(m_store->openBox<Hardware>(QStringLiteral("data")))->records<Hardware>();
+        QCOMPARE(reread.size(), count);
+        for (int i = 0; i < count; ++i) {
+            const auto original = std::static_pointer_cast<Hardware>(std::get<RecordPtr>(values[i]));
+            if (reread[i]->fields() != original->fields())
+                QFAIL(qPrintable(QStringLiteral("record %1 reads back otherwise").arg(i)));
+        }
     }
 
     void failedWriteIsUndone()

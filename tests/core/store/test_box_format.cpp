@@ -3,6 +3,8 @@
 
 #include "core/models/cart_item.h"
 #include "core/models/cart_item_adapter.h"
+#include "core/models/hardware.h"
+#include "core/models/hardware_adapter.h"
 #include "core/store/binary_io.h"
 #include "core/store/box_loader.h"
 #include "core/store/codec_table.h"
@@ -10,6 +12,7 @@
 
 #include "frame_bytes.h"
 
+#include <QRandomGenerator>
 #include <QTest>
 
 using namespace lyra;
@@ -17,6 +20,41 @@ using namespace lyra::store;
 using namespace fixture;
 
 namespace {
+
+// CRC-32 straight from its definition, a bit at a time.
+quint32 bitwiseCrc32(QByteArrayView bytes)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char c : bytes) {
+        crc ^= uchar(c);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// UTF-8 of a text code point by code point; a lone surrogate as U+FFFD.
+QByteArray referenceUtf8(QStringView text)
+{
+    QByteArray out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t c = text[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            c = QChar::surrogateToUcs4(char16_t(c), text[++i].unicode());
+        else if (QChar::isSurrogate(c))
+            c = 0xFFFD;
+        out += QString::fromUcs4(&c, 1).toUtf8();
+    }
+    return out;
+}
+
+QString withUnits(std::initializer_list<char16_t> units)
+{
+    QString text;
+    for (const char16_t unit : units)
+        text.append(QChar(unit));
+    return text;
+}
 
 QList<Key> keysOf(const LoadResult &result)
 {
@@ -75,6 +113,122 @@ private slots:
         QCOMPARE(writer.size(), qsizetype(bytes));
     }
 
+    void checksumIsCrc32()
+    {
+        QCOMPARE(frame::checksum("123456789"), 0xCBF43926u); // the standard check value
+        // Every length up to a few hundred bytes at odd alignments: the
+        // folded computation takes 64 and 16 bytes at a time, the rest apart.
+        QByteArray data(4096 + 4, Qt::Uninitialized);
+        QRandomGenerator random(7);
+        for (char &c : data)
+            c = char(random.bounded(256));
+        for (qsizetype offset = 0; offset < 4; ++offset) {
+            for (qsizetype length = 0; length <= 700; ++length) {
+                const QByteArrayView bytes = QByteArrayView(data).sliced(offset, length);
+                if (frame::checksum(bytes) != bitwiseCrc32(bytes))
+                    QFAIL(qPrintable(QStringLiteral("wrong checksum of %1 bytes at offset %2").arg(length).arg(offset)));
+            }
+        }
+        const QByteArrayView whole = QByteArrayView(data).sliced(3, 4096);
+        QCOMPARE(frame::checksum(whole), bitwiseCrc32(whole));
+    }
+
+    void textEncoding_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("utf8");
+        const QString cyrillic = QStringLiteral("Наконечник кабельный медный луженый ТМЛ 35-10-10");
+        QTest::addRow("empty") << QString() << QByteArray();
+        QTest::addRow("ascii over two steps and a tail") << QStringLiteral("0123456789abcdefXYZ") << QByteArray("0123456789abcdefXYZ");
+        QTest::addRow("cyrillic and ascii mixed") << cyrillic << cyrillic.toUtf8();
+        QTest::addRow("long cyrillic") << cyrillic.repeated(9) << cyrillic.repeated(9).toUtf8();
+        QTest::addRow("three-byte characters among them")
+            << QStringLiteral("Цена № 5 — 10 €, шт. Цена № 5 — 10 €") << QStringLiteral("Цена № 5 — 10 €, шт. Цена № 5 — 10 €").toUtf8();
+        QTest::addRow("pair across the eighth unit") << QStringLiteral("1234567😀89abcdefgh")
+                                                     << QStringLiteral("1234567😀89abcdefgh").toUtf8();
+        // A lone surrogate has no UTF-8 form: U+FFFD stands in for it.
+        QTest::addRow("lone surrogates")
+            << withUnits({u'a', 0xDE00, u'b', u'c', u'd', u'e', u'f', u'g', u'h', u'i', 0xD83D})
+            << QByteArray("a\xEF\xBF\xBD" "bcdefghi\xEF\xBF\xBD");
+    }
+
+    void textEncoding()
+    {
+        QFETCH(QString, text);
+        QFETCH(QByteArray, utf8);
+        BinaryWriter writer;
+        writer.writeText(text);
+        QCOMPARE(writer.bytes().toByteArray(), textValue(utf8));
+        QCOMPARE(utf8Length(text), utf8.size());
+
+        // Into a caller's region of exactly that size: nothing is stored
+        // beyond it, and one byte less does not do.
+        const qsizetype size = 5 + utf8.size();
+        QByteArray region(size + 16, '\xAA');
+        BinaryWriter exact(region.data(), size, nullptr);
+        exact.writeText(text);
+        QCOMPARE(region.left(size), textValue(utf8));
+        QCOMPARE(region.mid(size), QByteArray(16, '\xAA'));
+        BinaryWriter tooSmall(region.data(), size - 1, nullptr);
+        QVERIFY_THROWS_EXCEPTION(StoreError, tooSmall.writeText(text));
+    }
+
+    void textEncodingOfRandomTexts()
+    {
+        // Runs of ASCII, Cyrillic, wider characters and surrogates, whole
+        // or alone, in every mix the sixteen-byte steps may meet.
+        const QList<char16_t> units{u'a', u' ', u'7', u'Ж', u'ё', u'я', 0x7F, 0x80, 0x7FF, 0x800, u'№', 0xFFFF, 0xD83D, 0xDE00};
+        QRandomGenerator random(11);
+        for (int round = 0; round < 5000; ++round) {
+            QString text;
+            const int length = random.bounded(60);
+            for (int i = 0; i < length; ++i)
+                text.append(QChar(units[random.bounded(units.size())]));
+            BinaryWriter writer;
+            writer.writeText(text);
+            const QByteArray utf8 = referenceUtf8(text);
+            if (writer.bytes().toByteArray() != textValue(utf8) || utf8Length(text) != utf8.size())
+                QFAIL(qPrintable(QStringLiteral("wrong UTF-8 for %1").arg(QString::fromLatin1(
+                    QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2).toHex(' ')))));
+        }
+    }
+
+    void recordLengthIsCountedExactly_data()
+    {
+        QTest::addColumn<QStringList>("texts");
+        QStringList plain;
+        for (int i = 0; i < 16; ++i)
+            plain << QStringLiteral("Поле %1 field").arg(i).repeated(i % 4);
+        QTest::addRow("plain") << plain;
+        QTest::addRow("all empty") << QStringList(16, QString());
+        // Split between two fields, the halves of a pair are two lone
+        // surrogates, three bytes each.
+        QStringList split = plain;
+        split[3] = QStringLiteral("x") + QChar(0xD83D);
+        split[4] = QChar(0xDE00) + QStringLiteral("y");
+        QTest::addRow("pair split between two fields") << split;
+        QStringList aroundEmpty = split;
+        aroundEmpty[4].clear();
+        aroundEmpty[5] = QChar(0xDE00) + QStringLiteral("z");
+        QTest::addRow("pair split around an empty field") << aroundEmpty;
+        QStringList whole = plain;
+        whole[15] = QStringLiteral("😀 конец");
+        QTest::addRow("whole pair") << whole;
+    }
+
+    void recordLengthIsCountedExactly()
+    {
+        QFETCH(QStringList, texts);
+        CodecTable codecs;
+        codecs.add(std::make_shared<HardwareAdapter>());
+        Hardware::Fields fields;
+        std::copy(texts.cbegin(), texts.cend(), fields.begin());
+        const Value value = RecordPtr(std::make_shared<Hardware>(fields));
+        BinaryWriter writer(&codecs);
+        const quint32 written = frame::write(writer, Key(quint32(7)), &value);
+        QCOMPARE(frame::length(Key(quint32(7)), &value, codecs), qsizetype(written));
+    }
+
     void cutTailKeepsExactlyTheCompleteFrames()
     {
         const QByteArray a = makeFrame(intKey(0), textValue(QByteArray("first")));
@@ -85,17 +239,17 @@ private slots:
         const qsizetype lastTwo = a.size() + b.size();
         for (qsizetype cut = lastTwo; cut <= file.size(); ++cut) {
             const LoadResult result = BoxLoader::load(QByteArrayView(file).first(cut), m_codecs);
-            QList<Key> expected{quint32(0), quint32(1)};
+            QList<quint32> expected{0, 1};
             qsizetype valid = lastTwo;
             if (cut >= lastTwo + c.size()) {
-                expected.append(quint32(2));
+                expected.append(2);
                 valid += c.size();
             }
             if (cut == file.size()) {
                 expected.removeAt(1);
                 valid = file.size();
             }
-            QCOMPARE(keysOf(result), expected);
+            QCOMPARE(keysOf(result), QList<Key>(expected.cbegin(), expected.cend()));
             QCOMPARE(result.validBytes, valid);
             QCOMPARE(result.stopReason.isEmpty(), cut == valid);
         }
