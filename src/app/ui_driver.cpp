@@ -7,6 +7,9 @@
 #include <QTimer>
 #include <QCoroTimer>
 
+#include <atomic>
+#include <memory>
+
 namespace lyra {
 
 UiDriver::UiDriver(QQuickWindow *window)
@@ -68,6 +71,40 @@ QCoro::Task<QQuickItem *> UiDriver::waitFor(QString objectName, int timeoutMs)
         },
         timeoutMs);
     co_return found && found->isVisible() ? found : nullptr;
+}
+
+bool UiDriver::isSettled(const QQuickItem *item)
+{
+    for (const QQuickItem *p = item; p; p = p->parentItem()) {
+        if (p->property("lyraNavigator").toBool() && p->property("busy").toBool())
+            return false;
+    }
+    return true;
+}
+
+QCoro::Task<QQuickItem *> UiDriver::waitForSettled(QString objectName, int timeoutMs)
+{
+    QQuickItem *found = nullptr;
+    std::function<bool()> ready = [&] {
+        found = find(objectName);
+        return found && found->isVisible() && isSettled(found);
+    };
+    const bool ok = co_await waitUntil(ready, timeoutMs);
+    co_return ok ? found : nullptr;
+}
+
+QCoro::Task<> UiDriver::nextFrame(int timeoutMs)
+{
+    if (!m_window)
+        co_return;
+    // The render thread may emit the signal.
+    auto swapped = std::make_shared<std::atomic_bool>(false);
+    const QMetaObject::Connection connection = QObject::connect(
+        m_window, &QQuickWindow::frameSwapped, m_window, [swapped] { *swapped = true; }, Qt::DirectConnection);
+    m_window->update();
+    std::function<bool()> drawn = [swapped] { return swapped->load(); };
+    co_await waitUntil(drawn, timeoutMs);
+    QObject::disconnect(connection);
 }
 
 QCoro::Task<> UiDriver::pause(int ms)

@@ -29,7 +29,15 @@ public:
     QCoro::Task<bool> waitUntil(std::function<bool()> condition, int timeoutMs = 5000);
     // Waits for a visible item with this name; null after timeoutMs.
     QCoro::Task<QQuickItem *> waitFor(QString objectName, int timeoutMs = 5000);
+    // True when no navigator holding the item is sliding a page in or out:
+    // a navigator ignores input meanwhile, so a click would be lost.
+    static bool isSettled(const QQuickItem *item);
+    // Waits for a visible, settled item with this name; null after timeoutMs.
+    QCoro::Task<QQuickItem *> waitForSettled(QString objectName, int timeoutMs = 5000);
     QCoro::Task<> pause(int ms);
+    // Waits until the window has drawn a frame, so that positioners and
+    // layouts have placed items that changed since the last one.
+    QCoro::Task<> nextFrame(int timeoutMs = 500);
 
     // A left click in the middle of the item.
     void click(QQuickItem *item);

@@ -66,8 +66,6 @@ private slots:
         for (int i = 0; i < 2; ++i) {
             const QString pdf = m_dir.filePath(QStringLiteral("out%1.pdf").arg(i));
             const Run run = lyra({QStringLiteral("invoice"), QStringLiteral("render"), json, pdf});
-            if (run.err.contains(QStringLiteral("no GUI application object")))
-                QSKIP("the lyra tool does not yet start a GUI application for this command");
             QCOMPARE(run.exitCode, 0);
             QCOMPARE(run.out, QStringLiteral("Счет ГКП1-123456789\n"));
             QFile file(pdf);

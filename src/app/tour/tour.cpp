@@ -63,7 +63,7 @@ QCoro::Task<> Tour::grab(QString name)
 
 QCoro::Task<QQuickItem *> Tour::need(QString objectName, int timeoutMs)
 {
-    QQuickItem *item = co_await m_ui.waitFor(objectName, timeoutMs);
+    QQuickItem *item = co_await m_ui.waitForSettled(objectName, timeoutMs);
     if (!item)
         throw std::runtime_error("no visible item " + objectName.toStdString());
     co_return item;
@@ -71,7 +71,9 @@ QCoro::Task<QQuickItem *> Tour::need(QString objectName, int timeoutMs)
 
 QCoro::Task<> Tour::clickOn(QString objectName)
 {
-    m_ui.click(co_await need(objectName));
+    QQuickItem *item = co_await need(objectName);
+    co_await m_ui.nextFrame();
+    m_ui.click(item);
     co_await m_ui.pause(100);
 }
 

@@ -113,10 +113,6 @@ private slots:
         QFETCH(QString, header);
         QFETCH(bool, hasContent);
         m_app.clickOn(item);
-        // Known fault, not yet found: after the expandable account item has
-        // been chosen, choosing "Главная" shows the header of an empty page.
-        if (QByteArray(QTest::currentDataTag()) == "home")
-            QEXPECT_FAIL("home", "home page header after the account item: known fault", Abort);
         QTRY_COMPARE(visibleHeader(), header);
         QQuickItem *pages = m_app.ui().find(QStringLiteral("pages"));
         auto *body = qobject_cast<QQuickItem *>(

@@ -116,6 +116,9 @@ public:
     {
         QQuickItem *item = settled(name, within);
         QVERIFY2(item, qPrintable(QStringLiteral("no visible ") + name));
+        // Items that appeared since the last frame are placed only when the
+        // next one is drawn; until then a click could land on one of them.
+        runTask(m_ui->nextFrame());
         m_ui->click(item);
     }
 
@@ -128,15 +131,9 @@ public:
             if (within && !scope)
                 return nullptr;
             QQuickItem *item = m_ui->find(name, within);
-            if (!item || !item->isVisible())
-                return nullptr;
-            for (QQuickItem *p = item; p; p = p->parentItem()) {
-                if (p->property("lyraNavigator").toBool() && p->property("busy").toBool())
-                    return nullptr;
-            }
-            return item;
+            return item && item->isVisible() && UiDriver::isSettled(item) ? item : nullptr;
         };
-        QTest::qWaitFor([&] { return ready() != nullptr; }, 5000);
+        (void)QTest::qWaitFor([&] { return ready() != nullptr; }, 5000);
         return ready();
     }
 
