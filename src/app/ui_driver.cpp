@@ -122,6 +122,10 @@ void UiDriver::click(QQuickItem *item)
     const QPointF local(item->width() / 2, item->height() / 2);
     const QPointF scene = item->mapToScene(local);
     const QPointF global = m_window->mapToGlobal(scene.toPoint());
+    // The pointer moves there first, as a real one would: hover leaves the
+    // item it was over before.
+    QMouseEvent move(QEvent::MouseMove, scene, global, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(m_window, &move);
     QMouseEvent press(QEvent::MouseButtonPress, scene, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(m_window, &press);
     QMouseEvent release(QEvent::MouseButtonRelease, scene, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
@@ -133,6 +137,11 @@ void UiDriver::type(QQuickItem *input, const QString &text)
     if (!input || !m_window)
         return;
     input->forceActiveFocus();
+    // Select what the field holds, so the typed text replaces it.
+    QKeyEvent selectAll(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier, QStringLiteral("a"));
+    QCoreApplication::sendEvent(m_window, &selectAll);
+    QKeyEvent selectAllRelease(QEvent::KeyRelease, Qt::Key_A, Qt::ControlModifier, QStringLiteral("a"));
+    QCoreApplication::sendEvent(m_window, &selectAllRelease);
     for (const QChar c : text) {
         QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
         QCoreApplication::sendEvent(m_window, &press);

@@ -41,7 +41,7 @@ public:
 
     // A left click in the middle of the item.
     void click(QQuickItem *item);
-    // Focuses the item and types the text as key presses.
+    // Focuses the item and types the text as key presses, replacing what it holds.
     void type(QQuickItem *input, const QString &text);
     // Drags horizontally from a point of the window by dx pixels.
     QCoro::Task<> dragX(QPointF from, qreal dx, int steps = 12);

@@ -40,7 +40,14 @@ QCoro::Task<> order(Tour &tour, bool mobile)
 {
     auto open = [&](const QString &page) -> QCoro::Task<> {
         if (mobile) {
-            co_await tour.clickOn(QStringLiteral("menuWidget"));
+            // The management page has no menu button: the drawer opens by a drag from the edge.
+            QQuickItem *menu = tour.ui().find(QStringLiteral("menuWidget"));
+            if (menu && menu->isVisible()) {
+                co_await tour.clickOn(QStringLiteral("menuWidget"));
+            } else {
+                QQuickWindow *window = tour.ui().window();
+                co_await tour.ui().dragX(QPointF(5, window->height() / 2.0), window->width() * 0.6);
+            }
             co_await tour.clickOn(QStringLiteral("menuItem_") + page);
         } else {
             co_await tour.clickOn(QStringLiteral("pane_") + (page == QStringLiteral("Оборудование")
