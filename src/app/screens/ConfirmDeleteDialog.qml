@@ -28,6 +28,7 @@ Dialog {
         Button {
             objectName: "confirmDeleteCancel"
             text: "Отмена"
+            font.capitalization: Font.MixedCase
             flat: false
             Material.background: "white"
             Material.foreground: "#008F86"
@@ -36,6 +37,7 @@ Dialog {
         Button {
             objectName: "confirmDeleteOk"
             text: "Удалить"
+            font.capitalization: Font.MixedCase
             Material.background: "#008F86"
             Material.foreground: "white"
             onClicked: {

@@ -28,6 +28,23 @@ Page {
         onDeleteFailed: (message) => SnackBarService.showSnackBar(viewer, message, true)
     }
 
+    // A transient message lies at the bottom of the navigator, over this
+    // page: the share button moves up above it, as a floating button does,
+    // instead of staying under it where the message swallows its clicks.
+    readonly property real messageLift: {
+        const host = viewer.parent ? SnackBarService.hostOf(viewer) : null
+        if (!host)
+            return 0
+        let lift = 0
+        const items = host.children
+        for (let i = 0; i < items.length; ++i) {
+            const item = items[i]
+            if (item.objectName === "snackBar" && item.visible)
+                lift = Math.max(lift, item.height)
+        }
+        return lift
+    }
+
     function backToParent() {
         if (viewer.StackView.view)
             viewer.StackView.view.pop()
@@ -198,6 +215,8 @@ Page {
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.margins: 16
+        anchors.bottomMargin: 16 + viewer.messageLift
+        Behavior on anchors.bottomMargin { NumberAnimation { duration: 150; easing.type: Easing.OutCubic } }
         height: 48
         radius: 24
         leftPadding: 16

@@ -1,22 +1,29 @@
 // The invoice screens' real QML against a local cloud, with a customer and an
 // administrator: two issued invoices under "Сформированные", one marked paid
 // and then shipped from the management sheet, the other withdrawn from the
-// viewer; a customer gets no management data.
+// viewer through its delete button and ConfirmDeleteDialog; the share
+// buttons of the cards and of the viewer hand the address over (on a desktop
+// to the clipboard, with a green message); a customer gets no management data.
 
 #include "app_services.h"
+#include "components/snack_bar_service.h"
 #include "cloud/account_documents.h"
 #include "cloud/auth_client.h"
 #include "cloud/firestore_client.h"
 #include "invoice/upload_file.h"
+#include "platform/desktop_platform.h"
 #include "platform/share_facility.h"
 #include "screens/invoice_screen.h"
 #include "screens/manage_invoice.h"
+#include "ui_driver.h"
 
 #include "../../cloud/cloud_test_backends.h"
 #include "coro_test.h"
 #include "log_capture.h"
 
 #include <QBuffer>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QQmlEngine>
@@ -24,6 +31,7 @@
 #include <QQuickView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QScopeGuard>
 #include <QtQml/QQmlExtensionPlugin>
 
 #include <memory>
@@ -81,11 +89,12 @@ private:
     LocalCloud m_cloud;
     Settings m_settings;
     std::unique_ptr<AppServices> m_services;
-    ShareFacility m_share;
+    ShareFacility m_share{nullptr};
     QStringList m_shared;
     QStringList m_opened;
     QString m_customer;
     QString m_admin;
+    int m_issued = 0;
     QTemporaryDir m_qmlDir;
     // One engine for every view: the services singleton belongs to one.
     std::unique_ptr<QQmlEngine> m_engine;
@@ -145,6 +154,24 @@ private:
         QVERIFY(item);
         const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
         QTest::mouseClick(&view, Qt::LeftButton, {}, centre.toPoint());
+    }
+
+    // The visible item once no navigator around it slides a page (a
+    // navigator drops the clicks it gets meanwhile); null after 10 s.
+    QQuickItem *settled(QQuickView &view, const QString &name, QQuickItem *within = nullptr)
+    {
+        auto ready = [&]() -> QQuickItem * {
+            QQuickItem *item = findItem(within ? within : view.contentItem(), name);
+            return item && item->isVisible() && UiDriver::isSettled(item) ? item : nullptr;
+        };
+        return QTest::qWaitFor([&] { return ready() != nullptr; }, 10000) ? ready() : nullptr;
+    }
+    // A mouse click in the middle of the settled item, as a user presses it.
+    void press(QQuickView &view, const QString &name, QQuickItem *within = nullptr)
+    {
+        QQuickItem *item = settled(view, name, within);
+        QVERIFY2(item, qPrintable(QStringLiteral("no visible ") + name));
+        click(view, item);
     }
 
     QString issue(const QString &number)
@@ -228,21 +255,36 @@ private Q_SLOTS:
         QCOMPARE(shape(invoices->rows()),
                  (QStringList{"Сформированные|" + secondName, "Отгруженные|" + firstName}));
 
-        // The second one is withdrawn from the viewer.
+        // The second one is withdrawn from the viewer, opened by a tap on its card.
         LogCapture log;
-        QVariantMap row = invoices->rows().first().toMap();
-        QMetaObject::invokeMethod(find(*list, QStringLiteral("invoiceScreen")), "openInvoice", Q_ARG(QVariant, row));
-        QQuickItem *viewer = nullptr;
-        QTRY_VERIFY((viewer = find(*list, QStringLiteral("myPdfViewer"))));
+        press(*list, QStringLiteral("invoiceCard_") + secondName);
+        QQuickItem *viewer = settled(*list, QStringLiteral("myPdfViewer"));
+        QVERIFY(viewer);
+        QCOMPARE(viewer->property("address").toString(), second);
         QQuickItem *pages = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((pages = find(*list, QStringLiteral("pdfPages"))) && pages->property("count").toInt() == 2,
                                  10000);
-        QTRY_VERIFY(find(*list, QStringLiteral("deleteInvoiceButton"))->isVisible());
-        QMetaObject::invokeMethod(viewer, "_deleteAccount");
-        QObject *dialog = nullptr;
-        QTRY_VERIFY((dialog = viewer->findChild<QObject *>(QStringLiteral("confirmDeleteDialog")))
-                    && dialog->property("opened").toBool());
-        click(*list, find(*list, QStringLiteral("confirmDeleteOk")));
+        auto *dialog = viewer->findChild<QObject *>(QStringLiteral("confirmDeleteDialog"));
+        QVERIFY(dialog);
+
+        // "Отмена" leaves the invoice and the viewer as they were.
+        press(*list, QStringLiteral("deleteInvoiceButton"));
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        QCOMPARE(dialog->property("title").toString(), QStringLiteral("Удалить счет?"));
+        QCOMPARE(settled(*list, QStringLiteral("confirmDeleteCancel"))->property("text").toString(),
+                 QStringLiteral("Отмена"));
+        QCOMPARE(settled(*list, QStringLiteral("confirmDeleteOk"))->property("text").toString(),
+                 QStringLiteral("Удалить"));
+        press(*list, QStringLiteral("confirmDeleteCancel"));
+        QTRY_VERIFY(!dialog->property("visible").toBool());
+        QCOMPARE(list->rootObject()->property("depth").toInt(), 2);
+        QVERIFY(!log.contains(QStringLiteral("Invoice deleted")));
+        QCOMPARE(runTask(m_services->accounts()->ownInvoices()).size(), 2);
+
+        // "Удалить" removes it, reloads the list and closes the viewer.
+        press(*list, QStringLiteral("deleteInvoiceButton"));
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        press(*list, QStringLiteral("confirmDeleteOk"));
         QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("Invoice deleted")), 10000);
         QTRY_COMPARE(list->rootObject()->property("depth").toInt(), 1);
         QTRY_VERIFY_WITH_TIMEOUT(!invoices->loading(), 10000);
@@ -280,6 +322,115 @@ private Q_SLOTS:
         QVERIFY(!managed->errorText().isEmpty());
         QVERIFY(managed->rows().isEmpty());
         QVERIFY(find(*manage, QStringLiteral("manageRetry"))->isVisible());
+    }
+
+    // Each share button hands the invoice's address to the platform.
+    void shareButtons_data()
+    {
+        QTest::addColumn<bool>("asAdmin");
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<QString>("cardPrefix");
+        QTest::addColumn<bool>("fromViewer");
+        QTest::addRow("card of the customer's list") << false << "InvoiceScreen" << "invoiceCard_" << false;
+        QTest::addRow("card of the management list") << true << "ManageInvoice" << "manageCard_" << false;
+        QTest::addRow("viewer opened from the customer's list") << false << "InvoiceScreen" << "invoiceCard_" << true;
+        QTest::addRow("viewer opened from the management list") << true << "ManageInvoice" << "manageCard_" << true;
+    }
+    void shareButtons()
+    {
+        QFETCH(bool, asAdmin);
+        QFETCH(QString, screen);
+        QFETCH(QString, cardPrefix);
+        QFETCH(bool, fromViewer);
+
+        signIn(m_customer);
+        const QString number = QString::number(200000000 + ++m_issued);
+        const QString url = issue(number);
+        const QString name = QStringLiteral("Счет ГКП1-") + number + QStringLiteral(".pdf");
+        if (asAdmin)
+            signIn(m_admin);
+
+        auto view = show(screen);
+        QVERIFY(view);
+        QQuickItem *card = settled(*view, cardPrefix + name);
+        QVERIFY2(card, qPrintable(QStringLiteral("no card ") + name));
+        m_shared.clear();
+        m_opened.clear();
+        if (fromViewer) {
+            click(*view, card);
+            QQuickItem *viewer = settled(*view, QStringLiteral("myPdfViewer"));
+            QVERIFY(viewer);
+            QCOMPARE(viewer->property("address").toString(), url);
+            // Only the customer's own formed invoice may be withdrawn.
+            QCOMPARE(find(*view, QStringLiteral("deleteInvoiceButton"))->isVisible(), !asAdmin);
+            press(*view, QStringLiteral("viewerShareButton"), viewer);
+        } else {
+            press(*view, QStringLiteral("shareButton"), card);
+        }
+        QTRY_COMPARE(m_shared, QStringList{url});
+        // Sharing opens nothing and leaves the page where it was.
+        QVERIFY(m_opened.isEmpty());
+        QCOMPARE(view->rootObject()->property("depth").toInt(), fromViewer ? 2 : 1);
+    }
+
+    // A message at the bottom of the window must not cover "Отправить": the
+    // button moves up above it and still takes a click (sharing twice in a
+    // row on a desktop, or a message from the list just before).
+    void viewerShareButtonAboveAMessage()
+    {
+        signIn(m_customer);
+        const QString number = QString::number(200000000 + ++m_issued);
+        const QString url = issue(number);
+        auto view = show(QStringLiteral("InvoiceScreen"));
+        QVERIFY(view);
+        press(*view, QStringLiteral("invoiceCard_Счет ГКП1-") + number + QStringLiteral(".pdf"));
+        QQuickItem *viewer = settled(*view, QStringLiteral("myPdfViewer"));
+        QVERIFY(viewer);
+        QQuickItem *button = settled(*view, QStringLiteral("viewerShareButton"), viewer);
+        QVERIFY(button);
+        const qreal bottomBefore = button->mapToScene(QPointF(0, button->height())).y();
+
+        auto *messages = m_engine->singletonInstance<SnackBarService *>(
+            qmlTypeId("Lyra.App", 1, 0, "SnackBarService"));
+        QVERIFY(messages);
+        messages->showSnackBar(viewer, QStringLiteral("Ссылка на счет скопирована в буфер обмена"), false);
+        QQuickItem *bar = settled(*view, QStringLiteral("snackBar"));
+        QVERIFY(bar);
+        const qreal barTop = bar->mapToScene(QPointF(0, 0)).y();
+        QVERIFY(barTop < bottomBefore); // the test means something: it would cover the button
+        QTRY_VERIFY(button->mapToScene(QPointF(0, button->height())).y() <= barTop);
+
+        m_shared.clear();
+        press(*view, QStringLiteral("viewerShareButton"), viewer);
+        QTRY_COMPARE(m_shared, QStringList{url});
+
+        // Once the message is gone the button returns to its place.
+        delete bar;
+        QTRY_COMPARE(button->mapToScene(QPointF(0, button->height())).y(), bottomBefore);
+    }
+
+    // Desktops: the address goes to the clipboard and a green message says so.
+    void desktopShareCopiesTheAddress()
+    {
+        signIn(m_customer);
+        const QString number = QString::number(200000000 + ++m_issued);
+        const QString url = issue(number);
+        auto view = show(QStringLiteral("InvoiceScreen"));
+        QVERIFY(view);
+        QQuickItem *card = settled(*view, QStringLiteral("invoiceCard_Счет ГКП1-") + number + QStringLiteral(".pdf"));
+        QVERIFY(card);
+
+        m_share.setBackend(std::make_unique<DesktopPlatform>());
+        const auto restore = qScopeGuard(
+            [this] { m_share.setBackend(std::make_unique<RecordingPlatform>(&m_shared, &m_opened)); });
+        QGuiApplication::clipboard()->clear();
+        press(*view, QStringLiteral("shareButton"), card);
+        QTRY_COMPARE(QGuiApplication::clipboard()->text(), url);
+        QQuickItem *bar = settled(*view, QStringLiteral("snackBar"));
+        QVERIFY(bar);
+        QCOMPARE(bar->property("message").toString(), QStringLiteral("Ссылка на счет скопирована в буфер обмена"));
+        QCOMPARE(bar->property("isError").toBool(), false);
+        QCOMPARE(bar->property("color").value<QColor>(), QColor(QStringLiteral("#4CAF50")));
     }
 };
 
