@@ -5,6 +5,8 @@
 #include "core/store/change_listener.h"
 #include "core/utilities/debug_log.h"
 
+#include <QCoroSignal>
+
 #include <QLocale>
 
 namespace lyra {
@@ -73,15 +75,21 @@ QCoro::Task<> HomeScreenState::search(QString query)
     if (!m_services.containsItems)
         co_return;
     QPointer<HomeScreenState> self(this);
+    ++m_searchesRunning;
     QList<std::shared_ptr<Hardware>> found;
+    bool ok = true;
     try {
         found = co_await m_services.containsItems(query);
     } catch (const std::exception &e) {
         qCWarning(lcApp) << "the catalogue search failed:" << e.what();
-        co_return;
+        ok = false;
     }
-    if (self)
+    if (!self)
+        co_return;
+    if (ok)
         m_items.setItems(std::move(found));
+    --m_searchesRunning;
+    emit searchFinished();
 }
 
 QCoro::Task<> HomeScreenState::getActualDateData()
@@ -94,7 +102,15 @@ QCoro::Task<> HomeScreenState::getActualDateData()
     bool downloaded = false;
     bool failed = false;
     try {
-        // The list is read once the date endpoint has answered.
+        // The list is read once the date endpoint has answered. The stored
+        // list must be in it by then: while the box is still loading the
+        // list is empty, which would look like an empty catalogue and fetch
+        // the whole price list again.
+        while (m_searchesRunning > 0) {
+            co_await qCoro(this, &HomeScreenState::searchFinished);
+            if (!self)
+                co_return;
+        }
         auto currentItems = [self]() -> OrderServices::Items {
             return self ? self->m_items.items() : OrderServices::Items();
         };

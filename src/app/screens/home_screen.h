@@ -57,6 +57,8 @@ signals:
     void progressTextChanged();
     // The catalogue could not be updated (said once, discreetly).
     void refreshFailed(const QString &message);
+    // A search has replaced the list (or failed).
+    void searchFinished();
 
 private:
     void cartChanged();
@@ -68,6 +70,7 @@ private:
     QPointer<store::Box> m_cart;
     quint64 m_cartRevision = ~quint64(0);
     bool m_started = false;
+    int m_searchesRunning = 0;
     bool m_loading = true;
     QString m_progressText;
 };

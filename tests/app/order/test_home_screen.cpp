@@ -67,6 +67,7 @@ private slots:
     void searchClearsFlagsButNotCartTexts();
     void refreshFailureShowsTheStoredList();
     void refreshDownloadShowsTheNewList();
+    void refreshSeesTheStoredListWhenTheBoxLoadsSlowly();
     void itemWindowRows();
     void progressText_data();
     void progressText();
@@ -232,6 +233,31 @@ void TestHomeScreen::refreshDownloadShowsTheNewList()
     QTRY_COMPARE(state.items()->rowCount(), 2);
     QCOMPARE(state.items()->nameAt(0), QStringLiteral("Новый 1"));
     QCOMPARE(state.progressText(), QString());
+}
+
+// The date may answer before a large box has loaded: the check must still
+// compare with the stored catalogue, not with an empty list.
+void TestHomeScreen::refreshSeesTheStoredListWhenTheBoxLoadsSlowly()
+{
+    OrderFixture f;
+    fillCatalogue(f, {QStringLiteral("Насос")}, QStringLiteral("01.12.2026"));
+    QString seenDate;
+    OrderServices services = withRefresh(
+        f, [&](std::function<OrderServices::Items()> currentItems, DownloadProgress) -> QCoro::Task<bool> {
+            const auto items = currentItems();
+            seenDate = items.isEmpty() ? QStringLiteral("0") : items.first()->date();
+            co_return false;
+        });
+    auto storedSearch = services.containsItems;
+    services.containsItems = [storedSearch](QString query) -> QCoro::Task<OrderServices::Items> {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(100));
+        co_return co_await storedSearch(query);
+    };
+    HomeScreenState state(services);
+    state.start();
+    QTRY_VERIFY(!state.loading());
+    QCOMPARE(seenDate, QStringLiteral("01.12.2026"));
+    QCOMPARE(state.items()->rowCount(), 1);
 }
 
 void TestHomeScreen::itemWindowRows()

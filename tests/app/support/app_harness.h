@@ -58,7 +58,7 @@ public:
         Settings settings = Settings::defaults();
         settings.setBackend(m_cloud.url());
         settings.supplierUrl = m_cloud.url();
-        settings.documentsDir = m_documents.filePath(QStringLiteral("Documents"));
+        settings.documentsDir = plannedDocumentsDir();
         settings.shell = shell;
         m_services = std::make_unique<AppServices>(settings);
         try {
@@ -91,6 +91,9 @@ public:
     UiDriver &ui() { return *m_ui; }
     LocalCloud &cloud() { return m_cloud; }
     QString documentsDir() const { return m_services->settings().documentsDir; }
+    // Where start() will keep the boxes, known before it runs, so that a
+    // caller can lay stored data there first.
+    QString plannedDocumentsDir() const { return m_documents.filePath(QStringLiteral("Documents")); }
 
     // QML and JavaScript warnings since start (or the last clear).
     QStringList qmlWarnings() const
