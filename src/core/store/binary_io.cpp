@@ -236,8 +236,18 @@ __attribute__((target("ssse3"))) uchar *encodeUtf8Ssse3(const char16_t *in, cons
 {
     const __m128i zero = _mm_setzero_si128();
     while (in < end) {
-        while (end - in >= 8 && limit - out >= 16) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in));
+        while (in < end && limit - out >= 16) {
+            // The last few units of a text are copied into a block padded
+            // with zeros (ASCII, one byte each, dropped afterwards).
+            const qsizetype count = std::min<qsizetype>(8, end - in);
+            __m128i v;
+            if (count == 8) {
+                v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in));
+            } else {
+                alignas(16) char16_t padded[8] = {};
+                std::memcpy(padded, in, size_t(count) * sizeof(char16_t));
+                v = _mm_load_si128(reinterpret_cast<const __m128i *>(padded));
+            }
             const __m128i below800 = _mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(short(0xF800))), zero);
             if (_mm_movemask_epi8(below800) != 0xFFFF)
                 break;
@@ -245,8 +255,8 @@ __attribute__((target("ssse3"))) uchar *encodeUtf8Ssse3(const char16_t *in, cons
             const unsigned twoByte = ~unsigned(_mm_movemask_epi8(_mm_packs_epi16(ascii, zero))) & 0xFF;
             if (twoByte == 0) {
                 _mm_storel_epi64(reinterpret_cast<__m128i *>(out), _mm_packus_epi16(v, v));
-                in += 8;
-                out += 8;
+                in += count;
+                out += count;
                 continue;
             }
             const __m128i first = _mm_or_si128(_mm_srli_epi16(v, 6), _mm_set1_epi16(0xC0));
@@ -261,8 +271,8 @@ __attribute__((target("ssse3"))) uchar *encodeUtf8Ssse3(const char16_t *in, cons
             _mm_storel_epi64(reinterpret_cast<__m128i *>(out), _mm_shuffle_epi8(lanes, table(low)));
             out += packLanes.count[low];
             _mm_storel_epi64(reinterpret_cast<__m128i *>(out), _mm_shuffle_epi8(lanes, table(16 + high)));
-            out += packLanes.count[high];
-            in += 8;
+            out += packLanes.count[high] - (8 - count);
+            in += count;
         }
         // The rest of a short text, or a block with wider characters.
         const char16_t *const stop = std::min(end, in + 8);
@@ -297,27 +307,38 @@ qsizetype utf8Length(QStringView text)
         // Eight units at a time while there is no surrogate among them: three
         // bytes each, one less from U+0800 down, one less again below U+0080
         // (the comparisons give -1 per lane, summed in 16-bit lanes for at
-        // most 8192 blocks, which cannot overflow).
+        // most 8192 blocks, which cannot overflow). The last few units are
+        // copied into a block padded with zeros, which count one byte each.
         const __m128i zero = _mm_setzero_si128();
         __m128i less = zero;
         qsizetype blocks = 0;
-        while (end - in >= 8 && blocks < 8192) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in));
+        qsizetype padding = 0;
+        while (in < end && blocks < 8192) {
+            const qsizetype count = std::min<qsizetype>(8, end - in);
+            __m128i v;
+            if (count == 8) {
+                v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in));
+            } else {
+                alignas(16) char16_t padded[8] = {};
+                std::memcpy(padded, in, size_t(count) * sizeof(char16_t));
+                v = _mm_load_si128(reinterpret_cast<const __m128i *>(padded));
+            }
             const __m128i top5 = _mm_and_si128(v, _mm_set1_epi16(short(0xF800)));
             if (_mm_movemask_epi8(_mm_cmpeq_epi16(top5, _mm_set1_epi16(short(0xD800)))))
                 break;
             less = _mm_add_epi16(less, _mm_cmpeq_epi16(top5, zero));
             less = _mm_add_epi16(less, _mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(short(0xFF80))), zero));
             ++blocks;
-            in += 8;
+            padding += 8 - count;
+            in += count;
         }
         if (blocks > 0) {
             // Lanes to 32 bits, then the four sums into one.
             __m128i sum = _mm_madd_epi16(less, _mm_set1_epi16(1));
             sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, _MM_SHUFFLE(1, 0, 3, 2)));
             sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, _MM_SHUFFLE(2, 3, 0, 1)));
-            bytes += 24 * blocks + _mm_cvtsi128_si32(sum);
-            if (end - in >= 8 && blocks == 8192)
+            bytes += 24 * blocks + _mm_cvtsi128_si32(sum) - padding;
+            if (blocks == 8192)
                 continue; // more blocks
         }
 #endif

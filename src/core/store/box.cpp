@@ -7,6 +7,7 @@
 #include "core/store/change_listener.h"
 #include "core/store/file_index.h"
 #include "core/store/frame_format.h"
+#include "core/store/write_buffer.h"
 #include "core/utilities/debug_log.h"
 
 #include <QCoroFuture>
@@ -62,7 +63,7 @@ void forSlices(size_t count, Fn fn)
 // buffer, in parallel. Empty when some frame's length cannot be told
 // beforehand.
 template<class Frames>
-std::optional<QByteArray> encodeInParallel(const Frames &frames, const CodecTable &codecs, std::vector<quint32> &lengths)
+std::optional<WriteBuffer> encodeInParallel(const Frames &frames, const CodecTable &codecs, std::vector<quint32> &lengths)
 {
     const size_t count = frames.size();
     lengths.assign(count, 0);
@@ -83,7 +84,7 @@ std::optional<QByteArray> encodeInParallel(const Frames &frames, const CodecTabl
     std::vector<qsizetype> offsets(count + 1, 0);
     for (size_t i = 0; i < count; ++i)
         offsets[i + 1] = offsets[i] + lengths[i];
-    QByteArray bytes(offsets[count], Qt::Uninitialized);
+    WriteBuffer bytes(offsets[count]);
     forSlices(count, [&](size_t first, size_t last) {
         BinaryWriter writer(bytes.data() + offsets[first], offsets[last] - offsets[first], &codecs);
         for (size_t i = first; i < last; ++i) {
@@ -278,13 +279,16 @@ QCoro::Task<QList<quint32>> Box::addAll(QList<Value> values)
     events.reserve(size_t(values.size()));
     if (m_entries.size() + size_t(values.size()) > m_entries.capacity())
         m_entries.reserve(std::max(m_entries.size() + size_t(values.size()), 2 * m_entries.capacity()));
-    // Read-only iteration: the caller's list is usually shared with ours,
-    // and writing through it would copy every value first.
-    for (const Value &value : std::as_const(values)) {
+    // A list that is ours alone (moved in) gives up its values; a shared one
+    // is only read, as writing through it would copy every value first.
+    Value *const own = values.isDetached() ? values.data() : nullptr;
+    for (qsizetype i = 0; i < values.size(); ++i) {
         const quint32 key = quint32(++m_autoIncrement);
         keys.append(key);
-        frames->push_back(Frame{key, value, false, false, Value()});
-        insertEntry(key, value);
+        Frame &frame = frames->emplace_back();
+        frame.key = key;
+        frame.value = own ? std::move(own[i]) : values.at(i);
+        insertEntry(key, frame.value);
         events.emplace_back(key, false);
     }
     values = {};
@@ -409,7 +413,7 @@ QCoro::Task<> Box::writeFrames(std::shared_ptr<std::vector<Frame>> frames)
                 // All frames of the operation go out in one write.
                 if (frames->size() >= WorkerThreshold) {
                     if (const auto bytes = encodeInParallel(*frames, codecs, outcome.lengths)) {
-                        files->writeAt(offset, *bytes);
+                        files->writeAt(offset, bytes->bytes());
                         return outcome;
                     }
                 }

@@ -584,6 +584,23 @@ private slots:
         QVERIFY(second.readAll().contains("locked by another process"));
     }
 
+    void addAllTakesTheRecordsOfAListGivenToIt()
+    {
+        // A list moved in gives up its values to the box, a shared one is
+        // only read: either way the box holds the very record objects.
+        Box *box = openCart();
+        const RecordPtr a = line("a");
+        const RecordPtr b = line("b", 2);
+        QList<Value> moved{a};
+        const QList<Value> shared{b};
+        runTask(box->addAll(std::move(moved)));
+        runTask(box->addAll(shared));
+        QCOMPARE(std::get<RecordPtr>(box->valueAt(0)), a);
+        QCOMPARE(std::get<RecordPtr>(box->valueAt(1)), b);
+        QCOMPARE(std::get<RecordPtr>(shared[0]), b);
+        QCOMPARE(describe(reopenCart()), (QStringList{"0=ax1", "1=bx2"}));
+    }
+
     void largeWriteHoldsExactlyTheFrames()
     {
         // Thousands of records are encoded in parallel slices into one
