@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <ctime>
 #include <cstdio>
+#include <exception>
 #include <optional>
 #include <vector>
 
@@ -97,16 +98,23 @@ template<class T>
 T run(QCoro::Task<T> &&task)
 {
     std::optional<T> result;
+    std::exception_ptr error;
     bool done = false;
     QEventLoop loop;
     auto wrapper = [&]() -> QCoro::Task<> {
-        result.emplace(co_await task);
+        try {
+            result.emplace(co_await task);
+        } catch (...) {
+            error = std::current_exception();
+        }
         done = true;
         loop.quit();
     };
     QCoro::Task<> running = wrapper();
     if (!done)
         loop.exec();
+    if (error)
+        std::rethrow_exception(error);
     return std::move(*result);
 }
 
@@ -161,7 +169,11 @@ void BM_PythonCsv(benchmark::State &state)
 struct Catalogue {
     QTemporaryDir dir;
     store::BoxStore store;
-    Catalogue() { store.initialise(dir.path()); }
+    Catalogue()
+    {
+        store.initialise(dir.path());
+        store.registerCodec(std::make_shared<HardwareAdapter>());
+    }
 };
 
 Catalogue &catalogue()
