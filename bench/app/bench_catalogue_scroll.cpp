@@ -126,9 +126,11 @@ int main(int argc, char **argv)
     harness.clickOn(QStringLiteral("menuWidget"));
     QTest::qWait(600); // the drawer slides open
     QElapsedTimer opened;
-    harness.clickOn(QStringLiteral("menuItem_Оборудование"));
     opened.start();
+    harness.clickOn(QStringLiteral("menuItem_Оборудование"));
     QQuickItem *list = nullptr;
+    (void)QTest::qWaitFor([&] { return harness.ui().find(QStringLiteral("itemList")) != nullptr; }, 10000);
+    const double createdMs = double(opened.nsecsElapsed()) / 1e6;
     (void)QTest::qWaitFor([&] {
         list = harness.ui().find(QStringLiteral("itemList"));
         return list && list->isVisible() && list->property("count").toInt() == kItems;
@@ -172,7 +174,8 @@ int main(int argc, char **argv)
 
     std::printf("catalogue screen, %d stored items (%s platform)\n", kItems,
                 qPrintable(QGuiApplication::platformName()));
-    std::printf("  %-34s %8.1f ms   (target < 300 ms)\n", "opened to the stored list", listMs);
+    std::printf("  %-34s %8.1f ms   (target < 300 ms; the screen was made after %.1f ms)\n",
+                "opened to the stored list", listMs, createdMs);
     const Figures smoothFigures = summarise(smooth), jumpFigures = summarise(jumps), endFigures = summarise(end);
     print("scrolling, 400 steps of 24 px", smoothFigures);
     print("jumps anywhere, 300", jumpFigures);
