@@ -4,13 +4,9 @@
 // small steps and by jumps across the whole list. A frame is timed from the
 // scroll position change to the window's frame swap.
 
-#include "core/models/hardware.h"
-#include "core/models/hardware_adapter.h"
-#include "core/store/box_store.h"
-
 #include "app_harness.h"
+#include "stored_catalogue.h"
 
-#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
@@ -26,35 +22,6 @@ using namespace lyra;
 namespace {
 
 constexpr int kItems = 100000;
-
-void fillCatalogue(const QString &documents)
-{
-    QDir().mkpath(documents);
-    store::BoxStore boxes;
-    boxes.initialise(documents);
-    boxes.registerCodec(std::make_shared<HardwareAdapter>());
-    store::Box *data = runTask(boxes.openBox<Hardware>(QStringLiteral("data")));
-    QList<store::Value> values;
-    values.reserve(kItems);
-    for (int i = 0; i < kItems; ++i) {
-        Hardware::Fields f;
-        // The local cloud's price list carries this date, so the screen's
-        // refresh check keeps the stored catalogue.
-        f[0] = QStringLiteral("01.12.2026");
-        f[1] = QStringLiteral("ART-%1").arg(i);
-        f[2] = QStringLiteral("Насос %1").arg(i % 977);
-        f[3] = QStringLiteral("мод. %1").arg(i % 13);
-        f[4] = QStringLiteral("Насос центробежный ЦН-%1 исполнение %2 Ду%3, корпус чугунный, торцевое уплотнение")
-                   .arg(i).arg(i % 7).arg(25 + i % 50);
-        f[5] = QStringLiteral("%1,00").arg(1000 + i % 5000);
-        f[6] = QStringLiteral("%1,00").arg(1200 + i % 6000);
-        for (int k = 7; k < 16; ++k)
-            f[k] = QStringLiteral("значение %1").arg(k);
-        values.append(store::RecordPtr(std::make_shared<Hardware>(f)));
-    }
-    runTask(data->addAll(values));
-    runTask(data->close());
-}
 
 // Milliseconds from the change to the frame that shows it; -1 when no frame
 // came within a second.
@@ -114,7 +81,7 @@ int main(int argc, char **argv)
     QGuiApplication app(argc, argv);
 
     testing::AppHarness harness;
-    fillCatalogue(harness.plannedDocumentsDir());
+    bench::fillStoredCatalogue(harness.plannedDocumentsDir(), kItems);
     if (!harness.start(QStringLiteral("mobile"))) {
         std::fprintf(stderr, "cannot start the app: %s\n", qPrintable(harness.error()));
         return 1;

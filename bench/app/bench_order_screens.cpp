@@ -11,6 +11,7 @@
 #include "screens/home_screen.h"
 
 #include "coro_test.h"
+#include "stored_catalogue.h"
 
 #include <benchmark/benchmark.h>
 
@@ -32,27 +33,7 @@ QTemporaryDir &catalogueDir()
     static bool filled = false;
     if (!filled) {
         filled = true;
-        store::BoxStore boxes;
-        boxes.initialise(dir.path());
-        boxes.registerCodec(std::make_shared<HardwareAdapter>());
-        store::Box *data = runTask(boxes.openBox<Hardware>(QStringLiteral("data")));
-        QList<store::Value> values;
-        values.reserve(kItems);
-        for (int i = 0; i < kItems; ++i) {
-            Hardware::Fields f;
-            f[0] = QStringLiteral("01.12.2026");
-            f[1] = QStringLiteral("ART-%1").arg(i);
-            f[2] = QStringLiteral("Насос %1").arg(i % 977);
-            f[3] = QStringLiteral("мод. %1").arg(i % 13);
-            f[4] = QStringLiteral("Насос центробежный ЦН-%1 исполнение %2 Ду%3").arg(i).arg(i % 7).arg(25 + i % 50);
-            f[5] = QStringLiteral("%1,00").arg(1000 + i % 5000);
-            f[6] = QStringLiteral("%1,00").arg(1200 + i % 6000);
-            for (int k = 7; k < 16; ++k)
-                f[k] = QStringLiteral("значение %1").arg(k);
-            values.append(store::RecordPtr(std::make_shared<Hardware>(f)));
-        }
-        runTask(data->addAll(values));
-        runTask(data->close());
+        bench::fillStoredCatalogue(dir.path(), kItems);
     }
     return dir;
 }
