@@ -39,6 +39,7 @@ Item {
             anchors.fill: parent
             onClicked: card.tapped()
             onPressAndHold: card.longPressed()
+            cursorShape: Qt.PointingHandCursor
         }
 
         Image {

@@ -1,11 +1,15 @@
-// The invoice screens in the phone layout's tour, as the administrator: a few
+// The invoice screens in the tour. Phone layout, as the administrator: a few
 // invoices are issued to his own account (some dated back, so the lists have
 // more than one date heading), then moved on from the management screen's
 // sheet, until his invoice list shows all three groups; then the viewer with
-// its delete confirmation and the share message.
+// its delete confirmation and the share message. Desktop, as the customer:
+// his invoices in three groups (moved on by the administrator in a session
+// of his own) and the share message.
 
 #include "app_services.h"
 #include "cloud/account_documents.h"
+#include "cloud/auth_client.h"
+#include "cloud/firestore_client.h"
 #include "core/utilities/amount.h"
 #include "core/utilities/invoice_texts.h"
 #include "invoice/invoice_document.h"
@@ -128,6 +132,26 @@ QCoro::Task<QString> issueDemoInvoice(int daysAgo, QString buyer, int cables)
     co_return url;
 }
 
+// The administrator moves invoices on in a session beside the app's own,
+// which stays the customer's.
+QCoro::Task<> markAsAdmin(QString toPay, QString toShip)
+{
+    AppServices *services = AppServices::instance();
+    AuthClient admin(services->settings(), services->network());
+    FirestoreClient firestore(services->settings(), &admin, services->network());
+    AccountDocuments accounts(&firestore, &admin);
+    co_await admin.signIn(Tour::adminEmail(), Tour::adminPassword());
+    const QList<ManagementRecord> records = co_await accounts.allInvoices();
+    for (const ManagementRecord &record : records) {
+        if (record.url == toPay) {
+            co_await accounts.markPaid(record);
+        } else if (record.url == toShip) {
+            co_await accounts.markPaid(record);
+            co_await accounts.markShipped(record);
+        }
+    }
+}
+
 QString cardOf(const QString &prefix, const QString &url)
 {
     return prefix + getFileNameFromUrl(url);
@@ -241,7 +265,35 @@ QCoro::Task<> invoices(Tour &tour)
     co_await tour.grab(QStringLiteral("49-invoice-shared"));
 }
 
+QCoro::Task<> desktopInvoices(Tour &tour)
+{
+    AppServices *services = AppServices::instance();
+    if (!services || !services->signedIn())
+        throw std::runtime_error("nobody is signed in");
+    const QString toShip = co_await issueDemoInvoice(9, QStringLiteral("ООО «Электромонтаж-Сервис»"), 4);
+    const QString toPay = co_await issueDemoInvoice(3, QStringLiteral("ИП Соколов Игорь Петрович"), 2);
+    const QString formed = co_await issueDemoInvoice(1, QStringLiteral("ООО «СветоТехника»"), 6);
+    co_await markAsAdmin(toPay, toShip);
+
+    // The panes' pages are built once; signing in again through the account
+    // page starts them over, so the list loads anew.
+    co_await tour.clickOn(QStringLiteral("pane_Аккаунт"));
+    co_await tour.signIn(Tour::customerEmail(), Tour::customerPassword());
+    co_await tour.ui().pause(1000);
+    co_await tour.clickOn(QStringLiteral("pane_Счета"));
+    co_await tour.need(cardOf(QStringLiteral("invoiceCard_"), toShip), 10000);
+    co_await tour.need(cardOf(QStringLiteral("invoiceCard_"), formed));
+    co_await tour.grab(QStringLiteral("40-invoices"));
+
+    QQuickItem *card = co_await tour.need(cardOf(QStringLiteral("invoiceCard_"), toPay));
+    tour.ui().click(tour.ui().find(QStringLiteral("shareButton"), card));
+    co_await tour.need(QStringLiteral("snackBar"));
+    co_await tour.grab(QStringLiteral("41-invoice-shared"));
+    co_await tour.clickOn(QStringLiteral("pane_Главная"));
+}
+
 Registration a("mobile-40-invoices", "mobile", invoices);
+Registration b("desktop-40-invoices", "desktop", desktopInvoices);
 
 } // namespace
 } // namespace lyra::tour
