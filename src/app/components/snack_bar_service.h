@@ -20,7 +20,9 @@ class SnackBarService : public QObject
     QML_SINGLETON
 
 public:
-    explicit SnackBarService(QObject *parent = nullptr);
+    // No default argument: QML would then make an instance of its own with
+    // it instead of calling create(), and C++ would not find that one.
+    explicit SnackBarService(QObject *parent);
 
     static SnackBarService *create(QQmlEngine *engine, QJSEngine *);
     static SnackBarService *instance();

@@ -13,8 +13,7 @@ namespace lyra {
 namespace {
 
 // The message service QML itself uses, so that this message replaces the one
-// shown on the page: the engine may have made that instance without ever
-// registering it as SnackBarService::instance().
+// shown on the page; asking the engine makes it if QML has not yet.
 SnackBarService *messagesFor(QQuickItem *context)
 {
     if (QQmlEngine *engine = context ? qmlEngine(context) : nullptr) {
