@@ -73,6 +73,13 @@ QCoro::Task<> showRoot(lyra::AppServices &services, QQmlApplicationEngine &engin
 
 int main(int argc, char **argv)
 {
+#if !defined(Q_OS_WIN)
+    // Qt 6.4's threaded render loop crashes at exit (a FreeType face released
+    // in the render thread's font cache) once a PDF has been shown: draw on
+    // the main thread unless the user chose otherwise.
+    if (qEnvironmentVariableIsEmpty("QSG_RENDER_LOOP"))
+        qputenv("QSG_RENDER_LOOP", "basic");
+#endif
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("lyra-order"));
     QGuiApplication::setOrganizationName(QStringLiteral("Lyra"));
