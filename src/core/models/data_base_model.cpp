@@ -32,6 +32,42 @@ struct SearchIndex {
     std::vector<std::shared_ptr<Hardware>> records;
 };
 
+// Lower-case forms of the Latin and Cyrillic letters by table, taken from
+// QChar itself: for these the full mapping is the simple one, one unit for
+// one unit, except U+0130, whose lower case is two units. Everything else
+// (U+FFFF in the table) goes through QString::toLower.
+constexpr char16_t NotInTable = 0xFFFF;
+
+const std::array<char16_t, 0x500> &lowerTable()
+{
+    static const std::array<char16_t, 0x500> table = [] {
+        std::array<char16_t, 0x500> t;
+        for (char16_t c = 0; c < t.size(); ++c) {
+            const bool covered = (c < 0x250 && c != 0x130) || c >= 0x400;
+            t[c] = covered ? QChar::toLower(c) : NotInTable;
+        }
+        return t;
+    }();
+    return table;
+}
+
+void appendLowered(QString &out, QStringView name)
+{
+    const std::array<char16_t, 0x500> &table = lowerTable();
+    const qsizetype start = out.size();
+    out.resize(start + name.size());
+    char16_t *o = reinterpret_cast<char16_t *>(out.data()) + start;
+    for (const QChar c : name) {
+        const char16_t lower = c.unicode() < table.size() ? table[c.unicode()] : NotInTable;
+        if (lower == NotInTable) {
+            out.resize(start);
+            out += name.toString().toLower();
+            return;
+        }
+        *o++ = lower;
+    }
+}
+
 std::shared_ptr<const SearchIndex> buildIndex(const QList<std::shared_ptr<Hardware>> &records)
 {
     auto index = std::make_shared<SearchIndex>();
@@ -46,7 +82,7 @@ std::shared_ptr<const SearchIndex> buildIndex(const QList<std::shared_ptr<Hardwa
             continue;
         // Full case mapping may change the length, so each name is lowered
         // on its own.
-        index->lowered += record->fieldView(4).toString().toLower();
+        appendLowered(index->lowered, record->fieldView(4));
         index->ends.push_back(index->lowered.size());
         index->records.push_back(record);
     }
@@ -272,17 +308,21 @@ QCoro::Task<QString> DataBaseModel::downloadDatabaseIn(store::BoxStore *store, N
     store::Box *box = co_await openData(store);
     debugLine(QStringLiteral("⬇️Загрузка файла из сети"));
 
-    const QByteArray bytes = co_await getNetworkData();
+    QByteArray bytes = co_await getNetworkData();
     QFuture<OutcomePtr<CsvReader::Utf8Rows>> parsing =
         onPool<CsvReader::Utf8Rows>([bytes] { return parsePriceList(bytes); });
     // Shared with the next pool task, never copied.
-    const auto rows = std::make_shared<const CsvReader::Utf8Rows>(take(co_await parsing));
+    auto rows = std::make_shared<const CsvReader::Utf8Rows>(take(co_await parsing));
     debugLine(QStringLiteral("✅Загрузка завершена"));
     debugLine(QStringLiteral("➕Добавление в БД..."));
 
     QFuture<OutcomePtr<QList<store::Value>>> building =
         onPool<QList<store::Value>>([rows] { return buildRecords(*rows); });
     QList<store::Value> records = take(co_await building);
+    // The price list and its cells are done with: let them go before the
+    // box work, which needs memory of its own.
+    rows.reset();
+    bytes.clear();
     qCDebug(lcCatalog) << "replacing the catalogue with" << records.size() << "items";
 
     // Only now, with every record built, is the box touched.

@@ -97,9 +97,9 @@ public:
 
     // Throws CsvError when the text breaks the dialect.
     static Rows read(const QString &text);
-    // Strict UTF-8 (a leading byte order mark dropped) and the dialect in one
-    // pass. A refused text throws the very error read(decodeUtf8(bytes))
-    // would throw.
+    // Checks strict UTF-8 (a leading byte order mark dropped) and reads the
+    // dialect, both on the bytes. A refused text throws the very error
+    // read(decodeUtf8(bytes)) would throw.
     static Utf8Rows readUtf8(const QByteArray &bytes);
     static QList<QStringList> parse(const QString &text) { return read(text).toList(); }
 

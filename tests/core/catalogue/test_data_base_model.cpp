@@ -96,6 +96,7 @@ private slots:
     void searchFollowsARefill();
     void searchOfAnEmptyBox();
     void searchAgreesWithAPlainScan();
+    void lowerCaseOfEveryLatinAndCyrillicLetter();
 
 private:
     // Fills the box through the download itself, as the program does.
@@ -383,6 +384,25 @@ void TestDataBaseModel::searchAgreesWithAPlainScan()
                 expected.append(name);
         QCOMPARE(names(runTask(model.containsItems(query))), expected);
     }
+}
+
+void TestDataBaseModel::lowerCaseOfEveryLatinAndCyrillicLetter()
+{
+    // Names are lowered by a table for these letters, queries by Qt's full
+    // mapping: the two must agree on every one of them. U+0130 lowers to two
+    // units, Greek and the rest go the long way.
+    QString letters;
+    for (char16_t c = 0x20; c < 0x500; ++c) {
+        if (c != u'"' && c != 0x130 && (c < 0x250 || c >= 0x400))
+            letters.append(QChar(c));
+    }
+    const QString dotted = QStringLiteral("Стамбул \u0130STANBUL");
+    fill(header + row("d", letters.toUtf8()) + row("d", dotted.toUtf8()) + row("d", "ΣΟΦΙΑ"));
+    const DataBaseModel model(*m_store);
+    QCOMPARE(names(runTask(model.containsItems(letters))), QStringList{letters});
+    QCOMPARE(names(runTask(model.containsItems(QStringLiteral("\u0130stanbul")))), QStringList{dotted});
+    QCOMPARE(names(runTask(model.containsItems(QStringLiteral("i\u0307stanbul")))), QStringList{dotted});
+    QCOMPARE(names(runTask(model.containsItems(QStringLiteral("σοφ")))), QStringList{"ΣΟΦΙΑ"});
 }
 
 QTEST_GUILESS_MAIN(TestDataBaseModel)
