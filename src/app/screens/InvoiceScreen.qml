@@ -11,6 +11,11 @@ Item {
 
     InvoiceScreenState { id: invoiceState }
 
+    // The desktop shell keeps its pages: coming back to the list (from another
+    // pane, or from the customer details over the window) shows the invoices
+    // issued or moved on meanwhile.
+    onVisibleChanged: if (visible && !invoiceState.loading) invoiceState.retry()
+
     // Desktop shell: the browser; phone layout: the viewer, which reloads
     // this list through _update after a deletion.
     function openInvoice(row) {

@@ -2,6 +2,7 @@
 // start, sign-up and sign-in, every pane, the display modes, the date notice.
 
 #include "app_harness.h"
+#include "cloud/account_documents.h"
 #include "cloud/auth_client.h"
 #include "components/navigation.h"
 
@@ -137,6 +138,21 @@ private slots:
         QVERIFY(navigation.nearest(auth));
         QCOMPARE(navigation.outermost(auth)->objectName(), QStringLiteral("outermost"));
         QVERIFY(navigation.nearest(auth) != navigation.outermost(auth));
+        m_app.clickOn(QStringLiteral("pane_Главная"));
+    }
+
+    // The invoice page is kept, yet coming back to it shows an invoice
+    // registered meanwhile.
+    void invoiceListReloadsWhenShownAgain()
+    {
+        m_app.clickOn(QStringLiteral("pane_Счета"));
+        QVERIFY(m_app.waitFor(QStringLiteral("invoiceEmpty")));
+        const QString address = m_app.cloud().url().toString()
+            + QStringLiteral("/v0/b/demo-lyra.appspot.com/o/invoices%2F%D0%A1%D1%87%D0%B5%D1%82%20%D0%93%D0%9A%D0%9F1-123456789.pdf?alt=media");
+        runTask(m_app.services()->accounts()->appendInvoice(address));
+        m_app.clickOn(QStringLiteral("pane_Корзина"));
+        m_app.clickOn(QStringLiteral("pane_Счета"));
+        QVERIFY(m_app.waitFor(QStringLiteral("invoiceCard_Счет ГКП1-123456789.pdf")));
         m_app.clickOn(QStringLiteral("pane_Главная"));
     }
 
