@@ -1,6 +1,8 @@
 // Feeds arbitrary bytes to the price-list reader. Besides not crashing, every
 // accepted text must survive a round trip: the rows written back with every
-// cell quoted must read as the same rows.
+// cell quoted must read as the same rows. The reader that works on the bytes
+// must agree with decoding first and reading the text: the same rows, or the
+// same error at the same place.
 #include "core/utilities/csv_reader.h"
 
 #include <cstdint>
@@ -51,11 +53,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArrayView bytes(reinterpret_cast<const char *>(data), qsizetype(size));
     // Every byte as one character, so invalid UTF-8 still reaches the parser.
     check(QString::fromLatin1(bytes));
+    QString textError;
+    QList<QStringList> textRows;
     try {
-        check(lyra::CsvReader::decodeUtf8(bytes));
+        const QString text = lyra::CsvReader::decodeUtf8(bytes);
+        check(text);
+        textRows = lyra::CsvReader::parse(text);
     } catch (const lyra::CsvError &e) {
-        if (e.reason() != QLatin1String("invalid UTF-8") || e.line() < 1 || e.column() < 1)
+        if (e.line() < 1 || e.column() < 1)
             std::abort();
+        textError = QString::fromUtf8(e.what());
     }
+    QString bytesError;
+    QList<QStringList> bytesRows;
+    try {
+        bytesRows = lyra::CsvReader::readUtf8(bytes.toByteArray()).toList();
+    } catch (const lyra::CsvError &e) {
+        bytesError = QString::fromUtf8(e.what());
+    }
+    if (bytesError != textError || bytesRows != textRows)
+        std::abort();
     return 0;
 }

@@ -35,12 +35,12 @@ void TestOrderTexts::totals_data()
     QTest::addRow("pick-up below threshold") << 1000.0 << true << 0 << true << true << "1 000,00";
     QTest::addRow("delivery charged") << 1000.0 << false << 0 << false << true << "2 000,00";
     // Free by the sum before the coupon, hint by the total after it.
-    QTest::addRow("50 500 with 3% and delivery") << 50500.0 << false << 3 << true << true << "48 985,00";
+    QTest::addRow("50 500 with 3%% and delivery") << 50500.0 << false << 3 << true << true << "48 985,00";
     QTest::addRow("49 999,99 with delivery") << 49999.99 << false << 0 << false << false << "50 999,99";
     QTest::addRow("exactly at the threshold") << 50000.0 << false << 0 << true << false << "50 000,00";
     QTest::addRow("empty cart") << 0.0 << true << 0 << true << true << "0,00";
     QTest::addRow("empty cart with delivery") << 0.0 << false << 2 << false << true << "1 000,00";
-    QTest::addRow("2% of an odd sum") << 1234.5 << true << 2 << true << true << "1 209,81";
+    QTest::addRow("2%% of an odd sum") << 1234.5 << true << 2 << true << true << "1 209,81";
     QTest::addRow("unreadable price") << 999999999.0 << true << 0 << true << false << "999 999 999,00";
 }
 
