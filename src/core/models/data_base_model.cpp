@@ -89,20 +89,6 @@ std::shared_ptr<const SearchIndex> buildIndex(const QList<std::shared_ptr<Hardwa
     return index;
 }
 
-// The index of the catalogue searched last. Only the UI thread reads or
-// replaces it.
-struct CachedIndex {
-    QPointer<store::Box> box;
-    quint64 revision = 0;
-    std::shared_ptr<const SearchIndex> index;
-};
-
-CachedIndex &cachedIndex()
-{
-    static CachedIndex cache;
-    return cache;
-}
-
 // Next occurrence of needle (not empty) in hay at or after from, or -1.
 qsizetype findFrom(QStringView hay, QStringView needle, qsizetype from)
 {
@@ -175,6 +161,35 @@ T take(const OutcomePtr<T> &outcome)
     return std::move(*outcome->value);
 }
 
+using IndexOutcome = OutcomePtr<std::shared_ptr<const SearchIndex>>;
+
+// The index of one revision of the box: built once, on the pool, and kept
+// until the box changes. Used on the UI thread only.
+struct CachedIndex {
+    QPointer<store::Box> box;
+    quint64 revision = 0;
+    QFuture<IndexOutcome> building;
+};
+
+CachedIndex &cachedIndex()
+{
+    static CachedIndex cache;
+    return cache;
+}
+
+// The index of the box as it is now: kept, being built, or started now.
+QFuture<IndexOutcome> indexOf(store::Box *box)
+{
+    CachedIndex &cache = cachedIndex();
+    if (cache.box != box || cache.revision != box->revision() || cache.building.isCanceled()) {
+        // Lowering 100 000 names takes longer than a frame: off the UI thread.
+        const QList<std::shared_ptr<Hardware>> records = box->records<Hardware>();
+        cache = CachedIndex{QPointer<store::Box>(box), box->revision(),
+                            onPool<std::shared_ptr<const SearchIndex>>([records] { return buildIndex(records); })};
+    }
+    return cache.building;
+}
+
 } // namespace
 
 DataBaseModel::DataBaseModel(store::BoxStore &store)
@@ -199,27 +214,27 @@ QCoro::Task<QList<std::shared_ptr<Hardware>>> DataBaseModel::containsItems(QStri
 QCoro::Task<QList<std::shared_ptr<Hardware>>> DataBaseModel::containsItemsIn(store::BoxStore *store, QString query)
 {
     store::Box *box = co_await openData(store);
-    std::shared_ptr<const SearchIndex> index;
-    {
-        const CachedIndex &cache = cachedIndex();
-        if (cache.box == box && cache.revision == box->revision())
-            index = cache.index;
-    }
-    if (!index) {
-        // Lowering 100 000 names takes longer than a frame: off the UI thread.
-        const quint64 revision = box->revision();
-        const QList<std::shared_ptr<Hardware>> records = box->records<Hardware>();
-        QFuture<OutcomePtr<std::shared_ptr<const SearchIndex>>> building =
-            onPool<std::shared_ptr<const SearchIndex>>([records] { return buildIndex(records); });
-        index = take(co_await building);
-        cachedIndex() = CachedIndex{QPointer<store::Box>(box), revision, index};
-    }
+    // Started even when this search does not need it, so that it is ready
+    // for the next one.
+    QFuture<IndexOutcome> building = indexOf(box);
 
     QList<std::shared_ptr<Hardware>> found;
     const QString needle = query.toLower();
     if (needle.isEmpty()) {
-        found = QList<std::shared_ptr<Hardware>>(index->records.begin(), index->records.end());
+        // Every item matches: the list is shown without waiting for the index.
+        const QList<std::shared_ptr<Hardware>> all = box->records<Hardware>();
+        found.reserve(all.size());
+        for (const auto &record : all) {
+            if (record)
+                found.append(record);
+        }
     } else {
+        const IndexOutcome outcome = co_await building;
+        if (outcome->error) {
+            cachedIndex() = CachedIndex{}; // the next search tries again
+            std::rethrow_exception(outcome->error);
+        }
+        const std::shared_ptr<const SearchIndex> index = *outcome->value;
         const QStringView hay(index->lowered);
         size_t record = 0;
         qsizetype from = 0;
