@@ -22,7 +22,7 @@ int csvCommand(const QStringList &args)
     }
     const QByteArray bytes = file.readAll();
     try {
-        const CsvReader::Rows rows = CsvReader::read(CsvReader::decodeUtf8(bytes));
+        const CsvReader::Utf8Rows rows = CsvReader::readUtf8(bytes);
         QJsonArray table;
         for (qsizetype r = 0; r < rows.rowCount(); ++r) {
             QJsonArray row;
