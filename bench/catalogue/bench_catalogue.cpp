@@ -3,10 +3,10 @@
 // the whole refresh after the download, and the search.
 #include "core/models/data_base_model.h"
 #include "core/models/hardware_adapter.h"
+#include "core/utilities/run_to_end.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QLoggingCategory>
 #include <QProcess>
@@ -94,30 +94,6 @@ QByteArray generatePriceList()
     return out;
 }
 
-template<class T>
-T run(QCoro::Task<T> &&task)
-{
-    std::optional<T> result;
-    std::exception_ptr error;
-    bool done = false;
-    QEventLoop loop;
-    auto wrapper = [&]() -> QCoro::Task<> {
-        try {
-            result.emplace(co_await task);
-        } catch (...) {
-            error = std::current_exception();
-        }
-        done = true;
-        loop.quit();
-    };
-    QCoro::Task<> running = wrapper();
-    if (!done)
-        loop.exec();
-    if (error)
-        std::rethrow_exception(error);
-    return std::move(*result);
-}
-
 void BM_ParseAndBuild(benchmark::State &state)
 {
     double best = 1e9, bestCpu = 1e9;
@@ -192,7 +168,7 @@ void BM_RefreshAfterDownload(benchmark::State &state)
         QElapsedTimer timer;
         timer.start();
         const double cpu = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
-        benchmark::DoNotOptimize(run(model.downloadDatabase(network)));
+        benchmark::DoNotOptimize(runToEnd(model.downloadDatabase(network)));
         bestCpu = std::min(bestCpu, cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpu);
         const double seconds = timer.nsecsElapsed() / 1e9;
         state.SetIterationTime(seconds);
@@ -206,15 +182,15 @@ void BM_RefreshAfterDownload(benchmark::State &state)
 void BM_BoxReplace(benchmark::State &state)
 {
     const QList<store::Value> records = DataBaseModel::buildRecords(DataBaseModel::parsePriceList(g_csv));
-    store::Box *box = run(catalogue().store.openBox<Hardware>(QStringLiteral("data")));
+    store::Box *box = runToEnd(catalogue().store.openBox<Hardware>(QStringLiteral("data")));
     double best = 1e9, bestCpu = 1e9;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
         const double cpu = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
-        run(box->clear());
-        run([box]() -> QCoro::Task<int> { co_await box->compact(); co_return 0; }());
-        benchmark::DoNotOptimize(run(box->addAll(records)));
+        runToEnd(box->clear());
+        runToEnd(box->compact());
+        benchmark::DoNotOptimize(runToEnd(box->addAll(records)));
         bestCpu = std::min(bestCpu, cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpu);
         const double seconds = timer.nsecsElapsed() / 1e9;
         state.SetIterationTime(seconds);
@@ -231,7 +207,7 @@ void BM_Search(benchmark::State &state)
     {
         QElapsedTimer first;
         first.start();
-        benchmark::DoNotOptimize(run(model.containsItems(query)));
+        benchmark::DoNotOptimize(runToEnd(model.containsItems(query)));
         g_firstSearchMs = first.nsecsElapsed() / 1e6;
     }
     std::vector<double> times, cpuTimes;
@@ -240,7 +216,7 @@ void BM_Search(benchmark::State &state)
         QElapsedTimer timer;
         timer.start();
         const double cpu = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
-        const QList<std::shared_ptr<Hardware>> result = run(model.containsItems(query));
+        const QList<std::shared_ptr<Hardware>> result = runToEnd(model.containsItems(query));
         cpuTimes.push_back((cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - cpu) * 1000);
         const double seconds = timer.nsecsElapsed() / 1e9;
         state.SetIterationTime(seconds);

@@ -11,6 +11,7 @@
 #include "core/models/hardware_adapter.h"
 #include "core/store/box.h"
 #include "core/store/box_store.h"
+#include "core/utilities/run_to_end.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -18,7 +19,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -40,36 +40,6 @@ using namespace lyra;
 namespace {
 
 constexpr int ItemCount = 100000;
-
-template<typename T>
-T await(QCoro::Task<T> &&task)
-{
-    QEventLoop loop;
-    std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> result;
-    std::exception_ptr error;
-    bool done = false;
-    auto wrapper = [&]() -> QCoro::Task<> {
-        try {
-            if constexpr (std::is_void_v<T>) {
-                co_await std::move(task);
-                result.emplace(true);
-            } else {
-                result.emplace(co_await std::move(task));
-            }
-        } catch (...) {
-            error = std::current_exception();
-        }
-        done = true;
-        loop.quit();
-    };
-    auto running = wrapper();
-    if (!done)
-        loop.exec();
-    if (error)
-        std::rethrow_exception(error);
-    if constexpr (!std::is_void_v<T>)
-        return std::move(*result);
-}
 
 std::shared_ptr<Hardware> makeItem(int i)
 {
@@ -200,14 +170,14 @@ void BM_BoxAddAll(benchmark::State &state)
         state.PauseTiming();
         QDir(boxDir()).removeRecursively();
         auto store = newStore(boxDir());
-        store::Box *box = await(store->openBox<Hardware>(QStringLiteral("data")));
+        store::Box *box = runToEnd(store->openBox<Hardware>(QStringLiteral("data")));
         state.ResumeTiming();
         {
             Stopwatch watch("box addAll");
-            await(box->addAll(values));
+            runToEnd(box->addAll(values));
         }
         state.PauseTiming();
-        await(box->close());
+        runToEnd(box->close());
         state.ResumeTiming();
     }
     state.counters["fileBytes"] = double(QFileInfo(boxDir() + QStringLiteral("/data.vesk")).size());
@@ -222,12 +192,16 @@ void BM_BoxOpen(benchmark::State &state)
         store::Box *box = nullptr;
         {
             Stopwatch watch("box open");
-            box = await(store->openBox<Hardware>(QStringLiteral("data")));
+            box = runToEnd(store->openBox<Hardware>(QStringLiteral("data")));
         }
         state.PauseTiming();
-        if (box->length() != ItemCount)
-            state.SkipWithError("wrong number of entries");
-        await(box->close());
+        const bool complete = box->length() == ItemCount;
+        runToEnd(box->close());
+        if (!complete) {
+            // The file comes from the add-all benchmark, which runs first.
+            state.SkipWithError("wrong number of entries (run BM_BoxAddAll first)");
+            break;
+        }
         state.ResumeTiming();
     }
 }
@@ -326,7 +300,7 @@ int measureResident(const QString &directory)
 {
     auto store = newStore(directory);
     const qint64 before = residentBytes();
-    store::Box *box = await(store->openBox<Hardware>(QStringLiteral("data")));
+    store::Box *box = runToEnd(store->openBox<Hardware>(QStringLiteral("data")));
     const qint64 after = residentBytes();
     std::printf("%lld %lld %lld\n", static_cast<long long>(after - before),
                 static_cast<long long>(QFileInfo(box->filePath()).size()), static_cast<long long>(box->length()));

@@ -8,10 +8,10 @@
 #include "core/store/box.h"
 #include "core/store/box_loader.h"
 #include "core/store/box_store.h"
+#include "core/utilities/run_to_end.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -33,37 +33,6 @@ std::unique_ptr<store::BoxStore> newStore(const QString &directory)
     store->registerCodec(std::make_shared<HardwareAdapter>());
     store->registerCodec(std::make_shared<CartItemAdapter>());
     return store;
-}
-
-// Runs a task to its end on the event loop (no test library in fuzz builds).
-template<typename T>
-T runTask(QCoro::Task<T> &&task)
-{
-    QEventLoop loop;
-    std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> result;
-    std::exception_ptr error;
-    bool done = false;
-    auto wrapper = [&]() -> QCoro::Task<> {
-        try {
-            if constexpr (std::is_void_v<T>) {
-                co_await std::move(task);
-                result.emplace(true);
-            } else {
-                result.emplace(co_await std::move(task));
-            }
-        } catch (...) {
-            error = std::current_exception();
-        }
-        done = true;
-        loop.quit();
-    };
-    auto running = wrapper();
-    if (!done)
-        loop.exec();
-    if (error)
-        std::rethrow_exception(error);
-    if constexpr (!std::is_void_v<T>)
-        return std::move(*result);
 }
 
 void check(bool condition)
@@ -94,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     auto store = newStore(dir->path());
     store::Box *box = nullptr;
     try {
-        box = runTask(store->openBox<CartItem>(QStringLiteral("fuzz")));
+        box = runToEnd(store->openBox<CartItem>(QStringLiteral("fuzz")));
     } catch (const store::StoreError &) {
         // Failing is allowed; the file must then be as it was.
         QFile file(path);
@@ -112,15 +81,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // A repair only ever cuts the tail.
     check(kept.size() == box->writeOffset());
     check(bytes.startsWith(kept));
-    runTask(box->close());
+    runToEnd(box->close());
 
     store = newStore(dir->path());
-    box = runTask(store->openBox<CartItem>(QStringLiteral("fuzz")));
+    box = runToEnd(store->openBox<CartItem>(QStringLiteral("fuzz")));
     check(box->length() == length);
     check(QFileInfo(path).size() == kept.size());
-    const quint32 key = runTask(box->add(qint64(1)));
+    const quint32 key = runToEnd(box->add(qint64(1)));
     check(box->indexOf(key) >= 0);
-    runTask(box->compact());
-    runTask(box->close());
+    runToEnd(box->compact());
+    runToEnd(box->close());
     return 0;
 }

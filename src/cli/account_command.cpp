@@ -9,8 +9,8 @@
 #include "cloud/cloud_errors.h"
 #include "cloud/firestore_client.h"
 #include "cloud/settings.h"
+#include "core/utilities/run_to_end.h"
 
-#include <QEventLoop>
 #include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QTextStream>
@@ -52,31 +52,6 @@ QCoro::Task<QString> perform(QString action, QString email, QString password, Se
     AccountDocuments documents(&firestore, &auth);
     co_await documents.create(uid, email);
     co_return uid;
-}
-
-// Runs the task to its end in a local event loop; its failure is rethrown.
-// (QCoro 0.8's waitFor never returns when the task throws.)
-QString finish(QCoro::Task<QString> task)
-{
-    QEventLoop loop;
-    QString result;
-    std::exception_ptr failure;
-    bool done = false;
-    auto body = [&]() -> QCoro::Task<> {
-        try {
-            result = co_await std::move(task);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        done = true;
-        loop.quit();
-    };
-    QCoro::Task<> running = body();
-    if (!done)
-        loop.exec();
-    if (failure)
-        std::rethrow_exception(failure);
-    return result;
 }
 
 int runAccount(const QStringList &args)
@@ -130,7 +105,7 @@ int runAccount(const QStringList &args)
     }
 
     try {
-        out(finish(perform(action, email, password, settings)));
+        out(runToEnd(perform(action, email, password, settings)));
         return Done;
     } catch (const NetworkError &e) {
         err(e.text());

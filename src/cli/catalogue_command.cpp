@@ -6,43 +6,19 @@
 #include "cloud/settings.h"
 #include "core/models/data_base_model.h"
 #include "core/store/box_store.h"
+#include "core/utilities/run_to_end.h"
 
 #include <QCommandLineParser>
-#include <QEventLoop>
 #include <QLoggingCategory>
 #include <QNetworkAccessManager>
 
 #include <exception>
-#include <optional>
 
 namespace lyra::cli {
 namespace {
 
 const QString usageText = QStringLiteral("usage: lyra catalogue sync --supplier URL [--documents-dir DIR]\n"
                                          "       lyra catalogue search [--documents-dir DIR] QUERY");
-
-// Runs a task to its end on a local event loop; its failure comes back as an
-// exception_ptr.
-template<class T>
-std::exception_ptr runToEnd(QCoro::Task<T> task, std::optional<T> &result)
-{
-    QEventLoop loop;
-    std::exception_ptr error;
-    bool done = false;
-    auto wrapper = [&]() -> QCoro::Task<> {
-        try {
-            result.emplace(co_await task);
-        } catch (...) {
-            error = std::current_exception();
-        }
-        done = true;
-        loop.quit();
-    };
-    QCoro::Task<> running = wrapper();
-    if (!done)
-        loop.exec();
-    return error;
-}
 
 // Exit status and stderr text of a failure.
 int report(std::exception_ptr error)
@@ -99,30 +75,25 @@ int catalogueCommand(const QStringList &args)
     boxes.initialise(settings.boxDirectory());
     const DataBaseModel model(boxes);
 
-    if (!sync) {
-        std::optional<QList<std::shared_ptr<Hardware>>> found;
-        if (const std::exception_ptr error = runToEnd(model.containsItems(positional[0]), found))
-            return report(error);
-        for (const auto &item : *found)
-            out(item->nameFull());
-        return Done;
-    }
+    try {
+        if (!sync) {
+            for (const auto &item : runToEnd(model.containsItems(positional[0])))
+                out(item->nameFull());
+            return Done;
+        }
 
-    // As the catalogue screen does: the stored list is the empty search.
-    std::optional<QList<std::shared_ptr<Hardware>>> items;
-    if (const std::exception_ptr error = runToEnd(model.containsItems(QString()), items))
-        return report(error);
-    QNetworkAccessManager nam;
-    CatalogueRefresh refresh(&nam, settings.supplierUrl, boxes);
-    const QList<std::shared_ptr<Hardware>> current = *items;
-    std::optional<CatalogueRefresh::Outcome> outcome;
-    if (const std::exception_ptr error = runToEnd(refresh.check([current] { return current; }), outcome))
-        return report(error);
-    if (*outcome == CatalogueRefresh::Outcome::Current) {
-        out(QStringLiteral("current"));
-    } else {
-        const qsizetype count = boxes.box<Hardware>(QString::fromLatin1(DataBaseModel::boxName))->length();
-        out(QStringLiteral("downloaded %1 items").arg(count));
+        // As the catalogue screen does: the stored list is the empty search.
+        const QList<std::shared_ptr<Hardware>> current = runToEnd(model.containsItems(QString()));
+        QNetworkAccessManager nam;
+        CatalogueRefresh refresh(&nam, settings.supplierUrl, boxes);
+        if (runToEnd(refresh.check([current] { return current; })) == CatalogueRefresh::Outcome::Current) {
+            out(QStringLiteral("current"));
+        } else {
+            const qsizetype count = boxes.box<Hardware>(QString::fromLatin1(DataBaseModel::boxName))->length();
+            out(QStringLiteral("downloaded %1 items").arg(count));
+        }
+    } catch (...) {
+        return report(std::current_exception());
     }
     return Done;
 }
